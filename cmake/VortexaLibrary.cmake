@@ -1,0 +1,18 @@
+# vortexa_library(name [SOURCES files...] [LIBS targets...]): one library per folder from the
+# folder's *.cpp files that are not tests (or from SOURCES when given).
+function(vortexa_library name)
+    cmake_parse_arguments(VL "" "" "SOURCES;LIBS" ${ARGN})
+    if(VL_SOURCES)
+        set(sources ${VL_SOURCES})
+    else()
+        file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+        list(FILTER sources EXCLUDE REGEX "_test\\.cpp$")
+    endif()
+    if(sources)
+        add_library(${name} STATIC ${sources})
+        target_link_libraries(${name} PUBLIC ${VL_LIBS})
+    else()
+        add_library(${name} INTERFACE)
+        target_link_libraries(${name} INTERFACE ${VL_LIBS})
+    endif()
+endfunction()

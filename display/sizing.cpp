@@ -1,0 +1,1 @@
+// Main window sizing (filled in by the display work).
