@@ -1,0 +1,1 @@
+// Demo views (filled in by the engine work).
