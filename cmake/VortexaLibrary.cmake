@@ -2,7 +2,7 @@
 # folder's *.cpp files that are not tests (or from SOURCES when given).
 function(vortexa_library name)
     cmake_parse_arguments(VL "" "" "SOURCES;LIBS" ${ARGN})
-    if(VL_SOURCES)
+    if("SOURCES" IN_LIST ARGN)
         set(sources ${VL_SOURCES})
     else()
         file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
