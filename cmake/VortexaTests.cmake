@@ -15,6 +15,7 @@ function(vortexa_add_tests folder_target)
         target_link_libraries(${exe} PRIVATE ${folder_target} ${VT_LIBS} GTest::gtest GTest::gtest_main)
         gtest_discover_tests(${exe}
             DISCOVERY_TIMEOUT 60
+            DISCOVERY_MODE PRE_TEST
             PROPERTIES TIMEOUT ${VT_TIMEOUT}
                        ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
     endforeach()
