@@ -24,6 +24,21 @@ struct SelectionBox {
 
 #define HISTORY_SIZE 200
 
+// A render job's own copy of the view, limit and size (taken under viewLock when it prepares)
+// and its plain counters, published to the atomic counters below. Render thread only.
+struct RenderJob {
+    double xStart;
+    double yStart;
+    double xRange;
+    int32_t maxIter;
+    int32_t imageWidth;
+    int32_t imageHeight;
+    // Unsigned so that a huge image wraps like the 32-bit counters instead of overflowing.
+    uint32_t pointsComputed;
+    uint32_t pointsReused;
+    uint32_t pointsFilled;
+};
+
 struct RenderState {
     // The view, limit and size: written by the main thread under viewLock; a render job takes
     // its own copy of them when it prepares, so changes take effect with the next job.
@@ -35,8 +50,12 @@ struct RenderState {
     int32_t imageHeight;
     std::mutex viewLock;
 
-    // The image and its tables: written by the render thread only.
+    // The image and its tables: written by the render thread only. The tables are sized for
+    // each job; bufferWidth x bufferHeight is the size imageBuffer was allocated for.
+    RenderJob job;
     uint8_t* imageBuffer;
+    int32_t bufferWidth;
+    int32_t bufferHeight;
     std::vector<double> xCoord;
     std::vector<double> yCoord;
 

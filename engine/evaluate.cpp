@@ -1,0 +1,56 @@
+#include "engine/evaluate.h"
+
+#include "engine/render_state.h"
+
+uint8_t FoldCount(int32_t count) {
+    if (count >= 256) {
+        count = count % 256 + 1;
+    }
+    return static_cast<uint8_t>(count);
+}
+
+int32_t EscapeCount(double px, double py, int32_t maxIter) {
+    // The limit is a 16-bit signed quantity: 65536 reads as 0, 40000 as -25536.
+    const int32_t limit = static_cast<int16_t>(static_cast<uint16_t>(maxIter & 0xffff));
+    int32_t count = 1;
+    double x = px;
+    double y = py;
+    double xx = px * px;
+    double yy = py * py;
+    // Written as "not below" so that a NaN escapes at once.
+    if (limit <= 0 || !(xx + yy < 4.0)) {
+        return count;
+    }
+    for (;;) {
+        // z starts as p (the first step from 0); the squares are those of the last test.
+        const double nx = (xx - yy) + px;
+        const double ny = y * (x + x) + py;
+        x = nx;
+        y = ny;
+        const int32_t done = count;
+        count++;
+        if (done >= limit) {
+            break;
+        }
+        xx = x * x;
+        yy = y * y;
+        if (!(xx + yy < 4.0)) {
+            break;
+        }
+    }
+    return count;
+}
+
+uint8_t EvaluatePoint(int32_t col, int32_t row) {
+    RenderJob& job = renderState.job;
+    uint8_t* pixel = renderState.imageBuffer + static_cast<size_t>(row) * job.imageWidth + col;
+    if (*pixel != 0) {
+        job.pointsReused++;
+        return *pixel;
+    }
+    const uint8_t value =
+        FoldCount(EscapeCount(renderState.xCoord[col], renderState.yCoord[row], job.maxIter));
+    job.pointsComputed++;
+    *pixel = value;
+    return value;
+}

@@ -1,0 +1,17 @@
+// The escape-time value of one pixel.
+#pragma once
+
+#include <cstdint>
+
+// Folds an escape count (1..32768) into the stored byte: 1..255 unchanged, 256 and above
+// become (count mod 256) + 1, of which the low 8 bits are kept (511 -> 0).
+uint8_t FoldCount(int32_t count);
+
+// The escape count of p = c + i*y under z <- z^2 + p with the limit the low 16 bits of
+// maxIter read as signed (1..limit + 1; 1 for a limit <= 0 or |p|^2 >= 4).
+int32_t EscapeCount(double px, double py, int32_t maxIter);
+
+// Returns the pixel's byte: a non-zero pixel is reused (counted in job.pointsReused);
+// otherwise it is computed from the job's tables and limit, stored and counted in
+// job.pointsComputed.
+uint8_t EvaluatePoint(int32_t col, int32_t row);

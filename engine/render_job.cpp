@@ -1,0 +1,123 @@
+#include "engine/render_job.h"
+
+#include "engine/diagnostics.h"
+#include "engine/mirror.h"
+#include "engine/progress.h"
+#include "engine/render_state.h"
+#include "engine/view.h"
+#include "platform/dive/dive.h"
+
+#include <cstring>
+#include <new>
+
+namespace {
+
+// The plain engine is the reference every faster one must match byte for byte.
+const RenderEngine plainEngine = {"plain", RenderMirrored};
+const RenderEngine* const engines[] = {&plainEngine};
+std::atomic<const RenderEngine*> selectedEngine{&plainEngine};
+
+} // namespace
+
+const RenderEngine* FindRenderEngine(const char* name) {
+    for (const RenderEngine* engine : engines) {
+        if (std::strcmp(engine->name, name) == 0) {
+            return engine;
+        }
+    }
+    return nullptr;
+}
+
+const RenderEngine* const* RenderEngineList(int* count) {
+    *count = static_cast<int>(sizeof engines / sizeof engines[0]);
+    return engines;
+}
+
+void SelectRenderEngine(const RenderEngine* engine) {
+    selectedEngine.store(engine != nullptr ? engine : &plainEngine);
+}
+
+const RenderEngine* SelectedRenderEngine() {
+    return selectedEngine.load();
+}
+
+void PublishCounters() {
+    const RenderJob& job = renderState.job;
+    renderState.pointsComputed.store(static_cast<int32_t>(job.pointsComputed),
+                                     std::memory_order_relaxed);
+    renderState.pointsReused.store(static_cast<int32_t>(job.pointsReused),
+                                   std::memory_order_relaxed);
+    renderState.pointsFilled.store(static_cast<int32_t>(job.pointsFilled),
+                                   std::memory_order_relaxed);
+}
+
+bool PrepareRender() {
+    RenderJob previous = renderState.job;
+    CopyViewForJob();
+    RenderJob& job = renderState.job;
+    if (job.imageWidth < MIN_IMAGE_SIZE || job.imageWidth > MAX_IMAGE_SIZE ||
+        job.imageHeight < MIN_IMAGE_SIZE || job.imageHeight > MAX_IMAGE_SIZE) {
+        PrintDiag("Render refused: image size %dx%d outside %d..%d\n", job.imageWidth,
+                  job.imageHeight, MIN_IMAGE_SIZE, MAX_IMAGE_SIZE);
+        renderState.job = previous;
+        return false;
+    }
+    // Everything that can fail is obtained before the old image is given up, so a refused job
+    // leaves the previous image and its DIVE buffer on screen.
+    const size_t bytes = static_cast<size_t>(job.imageWidth) * job.imageHeight + 2048;
+    uint8_t* buffer = new (std::nothrow) uint8_t[bytes];
+    bool tablesSized = buffer != nullptr;
+    if (tablesSized) {
+        try {
+            renderState.xCoord.resize(job.imageWidth);
+            renderState.yCoord.resize(job.imageHeight);
+        } catch (const std::bad_alloc&) {
+            tablesSized = false;
+        }
+    }
+    if (!tablesSized) {
+        delete[] buffer;
+        PrintDiag("Render refused: no memory for a %dx%d image\n", job.imageWidth, job.imageHeight);
+        renderState.job = previous;
+        return false;
+    }
+
+    job.pointsComputed = 0;
+    job.pointsReused = 0;
+    job.pointsFilled = 0;
+    PublishCounters();
+
+    // The DIVE buffer goes before the memory it wraps, so a blit never reads freed memory.
+    DiveFreeImageBuffer(renderState.diveInstance, renderState.diveBufferNumber.load());
+    renderState.diveBufferNumber.store(0);
+    delete[] renderState.imageBuffer;
+    renderState.imageBuffer = buffer;
+    renderState.bufferWidth = job.imageWidth;
+    renderState.bufferHeight = job.imageHeight;
+
+    ULONG bufferNumber = 0;
+    const ULONG rc =
+        DiveAllocImageBuffer(renderState.diveInstance, &bufferNumber, FOURCC_LUT8, job.imageWidth,
+                             job.imageHeight, job.imageWidth, renderState.imageBuffer);
+    renderState.diveBufferNumber.store(bufferNumber);
+    PrintDiag("DiveAllocImageBuffer: %d\n", static_cast<int>(rc));
+
+    std::memset(renderState.imageBuffer, 0, bytes);
+    ComputeCoordTables();
+    renderState.lastProgressMs = engineClock();
+    return true;
+}
+
+void RunRenderJob() {
+    renderState.abortRender.store(0);
+    if (!PrepareRender()) {
+        return;
+    }
+    const ULONG t0 = engineClock();
+    SelectedRenderEngine()->render(0, 0, renderState.job.imageWidth - 1,
+                                   renderState.job.imageHeight - 1);
+    const ULONG t1 = engineClock();
+    PublishCounters();
+    renderState.renderSeconds.store((static_cast<double>(t1) - static_cast<double>(t0)) / 1000.0,
+                                    std::memory_order_relaxed);
+}
