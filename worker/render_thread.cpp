@@ -1,0 +1,79 @@
+// The render thread's loop: take a request, render, have the blitter set up, blit, report.
+//
+// Shutdown. The main window's destruction sets abortRender, posts WM_QUIT to renderQueue and
+// waits for this thread with DosWaitThread; only after that wait does it release the
+// presentation space, the image and the DIVE instance. So:
+// - A running render returns early (abortRender) and finishes its request as any abandoned
+//   render does. Its synchronous calls into the main thread (title texts, WM_VRNENABLED) are
+//   served by DosWaitThread while the main thread waits, so the two threads never wait on each
+//   other; the post to the already destroyed control panel fails harmlessly, since handles are
+//   checked numbers.
+// - Requests still queued ahead of the WM_QUIT are skipped: before serving a UM_RENDER the
+//   thread looks for a pending WM_QUIT, and when there is one it drops the request, so the quit
+//   comes after at most the one render that was already running.
+// - The DIVE instance and the windows are released only after this thread has ended, so it
+//   never touches them afterwards; renderQueue is cleared before the queue goes away, so a late
+//   post fails instead of naming a dead queue.
+#include "worker/render_thread.h"
+
+#include "engine/diagnostics.h"
+#include "engine/render_job.h"
+#include "engine/render_state.h"
+#include "engine/view.h"
+#include "platform/dive/dive.h"
+#include "platform/dos/dos.h"
+
+#include <cstring>
+
+namespace {
+
+bool QuitRequested(HAB anchor) {
+    QMSG pending;
+    return WinPeekMsg(anchor, &pending, NULLHANDLE, WM_QUIT, WM_QUIT, PM_NOREMOVE);
+}
+
+void ServeRenderRequest(const char* workingText, const char* idleText) {
+    WinSetWindowText(renderState.mainFrame, workingText);
+    RunRenderJob();
+    // The main window sets the blitter up for the image size of this job before the blit.
+    WinSendMsg(renderState.mainFrame, WM_VRNENABLED, MPVOID, MPVOID);
+    ULONG rc =
+        DiveBlitImage(renderState.diveInstance, renderState.diveBufferNumber, DIVE_BUFFER_SCREEN);
+    PrintDiag("DiveBlitImage 0x%04x\n", rc);
+    WinPostMsg(renderState.controlPanel, UM_RENDERDONE, MPVOID, MPVOID);
+    WinSetWindowText(renderState.mainFrame, idleText);
+}
+
+} // namespace
+
+void RenderThreadMain(ULONG argument) {
+    char workingText[16];
+    char idleText[24];
+    std::strcpy(workingText, "Working...");
+    std::strcpy(idleText, "Vortexa is idle");
+
+    // Renders get the processor only when nothing else wants it, the main thread included.
+    DosSetPriority(PRTYS_THREAD, PRTYC_IDLETIME, 31, 0);
+    HAB anchor = WinInitialize(0);
+    HMQ queue = WinCreateMsgQueue(anchor, 0);
+    renderState.renderQueue = queue;
+
+    // The first render, of the default view, needs no action of the user.
+    ResetView();
+    WinPostQueueMsg(queue, UM_RENDER, MPVOID, MPVOID);
+
+    QMSG message;
+    while (WinGetMsg(anchor, &message, NULLHANDLE, 0, 0)) {
+        if (message.msg != UM_RENDER) {
+            continue; // nothing here is dispatched
+        }
+        if (QuitRequested(anchor)) {
+            continue; // shutting down: leave the queued requests unserved
+        }
+        ServeRenderRequest(workingText, idleText);
+    }
+
+    renderState.renderQueue = NULLHANDLE;
+    WinDestroyMsgQueue(queue);
+    WinTerminate(anchor);
+}
