@@ -1,2 +1,5 @@
-// Start-up (filled in by the display work).
-int main() { return 0; }
+#include "display/startup.h"
+
+int main(int argc, char** argv) {
+    return VortexaMain(argc, argv);
+}

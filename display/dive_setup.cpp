@@ -1,0 +1,67 @@
+// Opening DIVE at start-up and releasing the display resources at shutdown.
+#include "display/main_window.h"
+
+#include "engine/diagnostics.h"
+#include "engine/render_state.h"
+#include "platform/dive/dive.h"
+
+namespace {
+
+// DiveQueryCaps fills the format list into a buffer of this size; only the depth is read.
+constexpr ULONG kFormatBufferSize = 100;
+
+void RefuseToRun(const char* text, const char* line) {
+    WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, text, "   This program is unable to run.", 0,
+                  MB_OK | MB_INFORMATION);
+    PrintDiag("%s", line);
+}
+
+} // namespace
+
+void OpenDive() {
+    static BYTE formats[kFormatBufferSize];
+    DIVE_CAPS caps = {};
+    caps.ulStructLen = 56;
+    caps.ulFormatLength = kFormatBufferSize;
+    caps.pFormatData = formats;
+    if (DiveQueryCaps(&caps, DIVE_BUFFER_SCREEN) != DIVE_SUCCESS) {
+        RefuseToRun("Error: DIVE routines cannot function in this system environment.",
+                    "DiveQueryCaps error\n");
+        return;
+    }
+    if (caps.ulDepth < 8) {
+        RefuseToRun("Error: Not enough screen colors to run DIVE.  Must be at least 256 colors.",
+                    "Dive too few colors error\n");
+        return;
+    }
+    HDIVE instance = 0;
+    if (DiveOpen(&instance, FALSE, nullptr) != DIVE_SUCCESS) {
+        RefuseToRun("Error: Unable to open an instance of DIVE.", "DiveOpen error\n");
+        return;
+    }
+    renderState.diveInstance = instance;
+}
+
+void ReleaseClientPS() {
+    if (renderState.clientPS == NULLHANDLE)
+        return;
+    GpiAssociate(renderState.clientPS, NULLHANDLE);
+    GpiDestroyPS(renderState.clientPS);
+    renderState.clientPS = NULLHANDLE;
+    renderState.clientDC = NULLHANDLE;
+}
+
+void ReleaseDive() {
+    // The DIVE buffer wraps the image's memory: retire it before the memory goes.
+    ULONG buffer = renderState.diveBufferNumber.exchange(0);
+    if (buffer != 0)
+        DiveFreeImageBuffer(renderState.diveInstance, buffer);
+    delete[] renderState.imageBuffer;
+    renderState.imageBuffer = nullptr;
+    renderState.bufferWidth = 0;
+    renderState.bufferHeight = 0;
+    if (renderState.diveInstance != 0) {
+        DiveClose(renderState.diveInstance);
+        renderState.diveInstance = 0;
+    }
+}

@@ -1,0 +1,149 @@
+// The client procedure of the main window and the blitter set-up for its visible region.
+#include "display/main_window.h"
+
+#include "display/shutdown.h"
+#include "display/zoom.h"
+#include "engine/diagnostics.h"
+#include "engine/render_state.h"
+#include "palette/palette.h"
+#include "panel/control_panel.h"
+#include "platform/dive/dive.h"
+#include "resources/dialog.h"
+
+namespace {
+
+// A visible region of more rectangles is drawn only within its first ones.
+constexpr ULONG kMaxVisibleRects = 50;
+
+void CreateClient(HWND hwnd) {
+    renderState.psSize.cx = 0;
+    renderState.psSize.cy = 0;
+    renderState.clientDC = WinOpenWindowDC(hwnd);
+    renderState.clientPS = GpiCreatePS(renderState.mainAnchor, renderState.clientDC,
+                                       &renderState.psSize, PU_PELS | GPIT_MICRO | GPIA_ASSOC);
+    // Nothing has drawn from the generator since it was seeded, so the first palette is fixed.
+    GeneratePalette();
+    ULONG rc = DiveSetSourcePalette(renderState.diveInstance, 0, 256,
+                                    reinterpret_cast<PBYTE>(renderState.palette));
+    PrintDiag("DiveSetSourcePalette 0x%04x\n", rc);
+    rc = DiveSetDestinationPalette(renderState.diveInstance, 0, 256, nullptr);
+    PrintDiag("DiveSetDestinationPalette 0x%04x\n", rc);
+    renderState.controlPanel = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, ControlPanelProc, NULLHANDLE,
+                                          IDD_CONTROLPANEL, nullptr);
+}
+
+void PaintClient(HWND hwnd) {
+    HPS hps = WinBeginPaint(hwnd, NULLHANDLE, nullptr);
+    ULONG rc =
+        DiveBlitImage(renderState.diveInstance, renderState.diveBufferNumber, DIVE_BUFFER_SCREEN);
+    PrintDiag("DiveBlitImage 0x%04x\n", rc);
+    // The blit covered a box still being dragged; show it again so the next move erases it.
+    RedrawSelectionAfterBlit();
+    WinEndPaint(hps);
+}
+
+} // namespace
+
+void SetupBlitter(HWND hwnd) {
+    if (renderState.clientPS == NULLHANDLE)
+        return;
+    PrintDiag("\t\tENABLED\n");
+    HRGN region = GpiCreateRegion(renderState.clientPS, 0, nullptr);
+    if (region == NULLHANDLE)
+        return;
+    WinQueryVisibleRegion(hwnd, region);
+
+    RECTL rects[kMaxVisibleRects] = {};
+    RGNRECT control = {};
+    control.ircStart = 0;
+    control.crc = kMaxVisibleRects;
+    control.ulDirection = RECTDIR_LFRT_TOPBOT;
+    if (!GpiQueryRegionRects(renderState.clientPS, region, nullptr, &control, rects)) {
+        ULONG rc = DiveSetupBlitter(renderState.diveInstance, nullptr);
+        PrintDiag("DiveSetupBlitter (mov) : 0x%04x\n", rc);
+        GpiDestroyRegion(renderState.clientPS, region);
+        return;
+    }
+
+    SWP swp = {};
+    WinQueryWindowPos(renderState.mainClient, &swp);
+    POINTL corner = {swp.x, swp.y};
+    WinMapWindowPoints(renderState.mainFrame, HWND_DESKTOP, &corner, 1);
+
+    SETUP_BLITTER setup = {};
+    setup.ulStructLen = 68;
+    setup.fInvert = 1;
+    setup.fccSrcColorFormat = FOURCC_LUT8;
+    setup.ulSrcWidth = static_cast<ULONG>(renderState.imageWidth);
+    setup.ulSrcHeight = static_cast<ULONG>(renderState.imageHeight);
+    setup.ulSrcPosX = 0;
+    setup.ulSrcPosY = 0;
+    setup.ulDitherType = 1;
+    setup.fccDstColorFormat = FOURCC_SCRN;
+    setup.ulDstWidth = static_cast<ULONG>(swp.cx);
+    setup.ulDstHeight = static_cast<ULONG>(swp.cy);
+    setup.lDstPosX = 0;
+    setup.lDstPosY = 0;
+    setup.lScreenPosX = corner.x;
+    setup.lScreenPosY = corner.y;
+    setup.ulNumDstRects =
+        control.crcReturned < kMaxVisibleRects ? control.crcReturned : kMaxVisibleRects;
+    setup.pVisDstRects = rects;
+    ULONG rc = DiveSetupBlitter(renderState.diveInstance, &setup);
+    PrintDiag("DiveSetupBlitter: 0x%04x\n", rc);
+    GpiDestroyRegion(renderState.clientPS, region);
+}
+
+MRESULT MainWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    switch (msg) {
+    case WM_CREATE:
+        CreateClient(hwnd);
+        return 0;
+    case WM_DESTROY:
+        ShutdownDisplay();
+        return 0;
+    case WM_SIZE:
+        renderState.clientWidth = SHORT1FROMMP(mp2);
+        renderState.clientHeight = SHORT2FROMMP(mp2);
+        PrintDiag("SIZE: %dx%d\n", renderState.clientWidth, renderState.clientHeight);
+        return 0;
+    case WM_PAINT:
+        PaintClient(hwnd);
+        return 0;
+    case WM_CLOSE:
+        WinStoreWindowPos("Kaleidra", "WinPos", renderState.mainFrame);
+        WinPostMsg(hwnd, WM_QUIT, MPVOID, MPVOID);
+        return 0;
+    case WM_ERASEBACKGROUND:
+        // Until the first render has an image, let the platform fill the client.
+        if (renderState.diveBufferNumber == 0) {
+            PrintDiag("CLS\n");
+            return MRFROMLONG(TRUE);
+        }
+        return MRFROMLONG(FALSE);
+    case WM_REALIZEPALETTE:
+        DiveSetDestinationPalette(renderState.diveInstance, 0, 256, nullptr);
+        return 0;
+    case WM_VRNDISABLED:
+        PrintDiag("\t\tDISABLED\n");
+        DiveSetupBlitter(renderState.diveInstance, nullptr);
+        return 0;
+    case WM_VRNENABLED:
+        SetupBlitter(hwnd);
+        return 0;
+    case WM_BUTTON1DOWN:
+        ZoomButton1Down(mp1);
+        return 0;
+    case WM_BUTTON1UP:
+        ZoomButton1Up();
+        return 0;
+    case WM_BUTTON2DOWN:
+        ZoomButton2Down();
+        return 0;
+    case WM_MOUSEMOVE:
+        ZoomMouseMove(mp1);
+        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    default:
+        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    }
+}

@@ -1,0 +1,160 @@
+// Zoom by dragging a box with the left button; new colours with the right button.
+#include "display/zoom.h"
+
+#include "engine/diagnostics.h"
+#include "engine/render_state.h"
+#include "palette/palette.h"
+#include "panel/control_panel.h"
+#include "panel/history.h"
+#include "platform/dive/dive.h"
+#include "worker/render_thread.h"
+
+#include <cstdint>
+#include <mutex>
+#include <utility>
+
+namespace {
+
+// The pointer comes as two signed 16-bit halves of the first parameter, x low.
+LONG PointerX(MPARAM mp1) {
+    return static_cast<SHORT>(SHORT1FROMMP(mp1));
+}
+LONG PointerY(MPARAM mp1) {
+    return static_cast<SHORT>(SHORT2FROMMP(mp1));
+}
+
+void OutlineBox(const POINTL& from, const POINTL& to) {
+    POINTL start = from;
+    POINTL end = to;
+    GpiMove(renderState.clientPS, &start);
+    GpiBox(renderState.clientPS, DRO_OUTLINE, &end, 0, 0);
+}
+
+// Redraws the last box in exclusive-or mode, which takes it off the screen or puts it back.
+void ToggleLastBox() {
+    GpiSetMix(renderState.clientPS, FM_XOR);
+    GpiSetColor(renderState.clientPS, CLR_WHITE);
+    OutlineBox(renderState.lastBox[0], renderState.lastBox[1]);
+    GpiSetMix(renderState.clientPS, FM_DEFAULT);
+}
+
+bool ClientHasArea() {
+    return renderState.clientWidth > 0 && renderState.clientHeight > 0;
+}
+
+// A release zooms only to a box that was drawn during this drag (the pointer moved), that has
+// a width (a zero x range shows nothing), and only while the client and the image have an area
+// to divide by.
+bool SelectionIsZoomable() {
+    const SelectionBox& box = renderState.selBox;
+    return renderState.firstBox == 0 && box.x1 != box.x2 && ClientHasArea() &&
+           renderState.imageWidth > 0;
+}
+
+} // namespace
+
+void ZoomButton1Down(MPARAM mp1) {
+    if (renderState.dragState != 0)
+        return;
+    WinSetCapture(HWND_DESKTOP, renderState.mainClient);
+    renderState.selBox.x1 = PointerX(mp1);
+    renderState.selBox.y1 = PointerY(mp1);
+    renderState.dragState = 1;
+    renderState.firstBox = 1;
+}
+
+void ZoomMouseMove(MPARAM mp1) {
+    if (renderState.dragState != 1)
+        return;
+    // Without a client area there are no proportions to keep; the drag waits for one.
+    if (!ClientHasArea())
+        return;
+    SelectionBox& box = renderState.selBox;
+    box.x2 = PointerX(mp1);
+    // The box's height follows from its width and the client's proportions; the product is
+    // formed in 64 bits so that no size the platform can report overflows it.
+    int64_t height = (static_cast<int64_t>(box.x2 - box.x1) * renderState.clientHeight) /
+                     renderState.clientWidth;
+    box.y2 = box.y1 - static_cast<int32_t>(height);
+    DrawSelectionBox(box.x1, box.y1, box.x2, box.y2);
+}
+
+void DrawSelectionBox(LONG x1, LONG y1, LONG x2, LONG y2) {
+    GpiSetMix(renderState.clientPS, FM_XOR);
+    GpiSetColor(renderState.clientPS, CLR_WHITE);
+    POINTL first = {x1, y1};
+    POINTL second = {x2, y2};
+    if (renderState.firstBox == 1) {
+        OutlineBox(first, second);
+        renderState.firstBox = 0;
+    } else {
+        OutlineBox(renderState.lastBox[0], renderState.lastBox[1]);
+        OutlineBox(first, second);
+    }
+    renderState.lastBox[0] = first;
+    renderState.lastBox[1] = second;
+    GpiSetMix(renderState.clientPS, FM_DEFAULT);
+}
+
+void RedrawSelectionAfterBlit() {
+    if (renderState.dragState == 1 && renderState.firstBox == 0)
+        ToggleLastBox();
+}
+
+void NormalizeSelection() {
+    SelectionBox& box = renderState.selBox;
+    if (box.x1 > box.x2)
+        std::swap(box.x1, box.x2);
+    if (box.y1 > box.y2)
+        std::swap(box.y1, box.y2);
+}
+
+void ZoomToSelection() {
+    if (!ClientHasArea() || renderState.imageWidth <= 0)
+        return;
+    const SelectionBox& box = renderState.selBox;
+    const double clientWidth = renderState.clientWidth;
+    const double clientHeight = renderState.clientHeight;
+    std::lock_guard<std::mutex> lock(renderState.viewLock);
+    const double xStart = renderState.xStart;
+    const double yStart = renderState.yStart;
+    const double xRange = renderState.xRange;
+    const double imageWidth = renderState.imageWidth;
+    const double imageHeight = renderState.imageHeight;
+    renderState.xStart = xStart + box.x1 * (xRange / clientWidth);
+    renderState.yStart = yStart + box.y1 * (((imageHeight / imageWidth) * xRange) / clientHeight);
+    renderState.xRange = ((box.x2 - box.x1) * xRange) / clientWidth;
+}
+
+void ZoomButton1Up() {
+    WinSetCapture(HWND_DESKTOP, NULLHANDLE);
+    if (renderState.dragState == 0)
+        return;
+    if (!SelectionIsZoomable()) {
+        // Nothing to zoom to: end the drag and take off a box that no blit will cover.
+        if (renderState.firstBox == 0)
+            ToggleLastBox();
+        renderState.dragState = 0;
+        return;
+    }
+    const SelectionBox& box = renderState.selBox;
+    PrintDiag("%d;%d - %d;%d\n", box.x1, box.y1, box.x2, box.y2);
+    NormalizeSelection();
+    ZoomToSelection();
+    PushView();
+    renderState.dragState = 0;
+    renderState.abortRender = 1;
+    WinPostQueueMsg(renderState.renderQueue, UM_RENDER, MPVOID, MPVOID);
+}
+
+void ZoomButton2Down() {
+    renderState.colorSeed = renderState.colorSeed + 1;
+    SeedColors(renderState.colorSeed);
+    DiveSetSourcePalette(renderState.diveInstance, 0, 256,
+                         reinterpret_cast<PBYTE>(renderState.palette));
+    ULONG rc =
+        DiveBlitImage(renderState.diveInstance, renderState.diveBufferNumber, DIVE_BUFFER_SCREEN);
+    PrintDiag("DiveBlitImage 0x%04x\n", rc);
+    RedrawSelectionAfterBlit();
+    RefreshPanel(renderState.controlPanel);
+}

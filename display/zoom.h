@@ -1,0 +1,24 @@
+// Mouse zoom of the main window: a drag box with the client's proportions, zoom on release,
+// and new colours on the right button.
+#pragma once
+
+#include "platform/pm/pm.h"
+
+// Message handlers of the client procedure; the pointer position is in mp1.
+void ZoomButton1Down(MPARAM mp1);
+void ZoomMouseMove(MPARAM mp1);
+void ZoomButton1Up();
+void ZoomButton2Down();
+
+// Draws the box with corners (x1, y1), (x2, y2) in exclusive-or mode, taking the last one off.
+void DrawSelectionBox(LONG x1, LONG y1, LONG x2, LONG y2);
+
+// After a blit has covered the client: shows a box that is still being dragged again, so that
+// the next move takes it off instead of drawing a stale copy.
+void RedrawSelectionAfterBlit();
+
+// Orders the corners of selBox so that x1 <= x2 and y1 <= y2.
+void NormalizeSelection();
+
+// Narrows the view to the ordered selBox, under the view lock.
+void ZoomToSelection();
