@@ -2,6 +2,8 @@
 #include "panel/history.h"
 
 #include "engine/render_state.h"
+#include "palette/random.h"
+#include "panel/demo_views.h"
 
 #include <gtest/gtest.h>
 
@@ -236,6 +238,47 @@ TEST(ViewHistory, PositionSetOutOfRangeStaysInsideTheTable) {
         renderState.historyPos = c.pos;
         EXPECT_EQ(HistoryForward(), c.forward);
         EXPECT_EQ(renderState.historyPos, c.forward ? 1 : c.pos);
+    }
+}
+
+// "Demo" draws from the main thread's generator: a seed fixes the rows that follow it. The
+// rows are spelled out here so that a wrong pick and a wrong table both show.
+TEST(DemoPick, RowsAfterSeedsOneAndFour) {
+    const struct {
+        ViewParams view;
+        int32_t maxIter;
+    } rows[DEMO_VIEW_COUNT] = {
+        {{0.2754766809984558, -0.00668639865867614, 1.713895637695312e-05}, 255},
+        {{-1.742595650710226, -0.01083556127709221, 1.466609776801987e-05}, 256},
+        {{-0.1831508196967185, 1.091565334097969, 1.916589855067125e-07}, 4096},
+        {{-1.954564999875395, -3.139254979471e-07, 6.255873464172364e-07}, 256},
+        {{-0.7771211125, 0.1206469625, 0.0067901625}, 256},
+        {{-0.6729795732421876, 0.4553761044921875, 0.0056001923828125}, 256},
+        {{-0.7427231454648439, 0.1637488348945312, 0.0003174387890625}, 2048},
+    };
+    // Draws 16838 5758 10113 17515 31051 after seed 1; 1817 24166 10491 3711 15407 after 4.
+    const struct {
+        uint32_t seed;
+        int picks[5];
+    } cases[] = {{1, {3, 4, 5, 1, 6}}, {4, {4, 2, 5, 1, 0}}};
+
+    StartUp();
+    renderState.imageWidth = 800;
+    renderState.imageHeight = 300;
+    for (const auto& c : cases) {
+        SeedRandom(c.seed);
+        for (int i = 0; i < 5; ++i) {
+            SCOPED_TRACE("seed " + std::to_string(c.seed) + ", pick " + std::to_string(i));
+            const int row = c.picks[i];
+            EXPECT_EQ(ChooseDemoView(), row);
+            EXPECT_TRUE(SameView(CurrentView(), rows[row].view));
+            EXPECT_EQ(renderState.maxIter, rows[row].maxIter);
+            // Neither the size nor the history moves.
+            EXPECT_EQ(renderState.imageWidth, 800);
+            EXPECT_EQ(renderState.imageHeight, 300);
+            EXPECT_EQ(renderState.historyPos, 1);
+            EXPECT_EQ(renderState.history[1].xRange, 0.0);
+        }
     }
 }
 
