@@ -6,8 +6,13 @@
 
 #include <cstring>
 
+FillObserverFn fillObserver = nullptr;
+
 void FillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t value) {
     RenderJob& job = renderState.job;
+    if (fillObserver != nullptr) {
+        fillObserver(x1, y1, x2, y2, value);
+    }
     // The whole area counts, even pixels already counted as samples or shared lines.
     job.pointsFilled += static_cast<uint32_t>(y2 - y1 + 1) * static_cast<uint32_t>(x2 - x1 + 1);
     for (int32_t row = y1; row <= y2; row++) {

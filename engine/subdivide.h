@@ -9,3 +9,7 @@ void RenderRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 
 // Sets every pixel of the rectangle to value and adds its area to job.pointsFilled.
 void FillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t value);
+
+// Called for every filled rectangle when set (tests mark the filled pixels); nullptr normally.
+typedef void (*FillObserverFn)(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t value);
+extern FillObserverFn fillObserver;

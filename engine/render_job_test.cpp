@@ -1,0 +1,211 @@
+#include "engine/diagnostics.h"
+#include "engine/evaluate.h"
+#include "engine/render_job.h"
+#include "engine/subdivide.h"
+#include "engine/test_support.h"
+#include "platform/dive/dive.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> diagLines;
+void RecordDiag(const char* line) {
+    diagLines.push_back(line);
+}
+
+// A DIVE instance without display, the diagnostics recorded, the view set per test.
+class RenderJobTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        savedSink = SetDiagSink(RecordDiag);
+        diagLines.clear();
+        ASSERT_EQ(DiveOpen(&instance, TRUE, nullptr), DIVE_SUCCESS);
+        renderState.diveInstance = instance;
+    }
+    void TearDown() override {
+        DiveFreeImageBuffer(instance, renderState.diveBufferNumber.load());
+        renderState.diveBufferNumber.store(0);
+        delete[] renderState.imageBuffer;
+        renderState.imageBuffer = nullptr;
+        renderState.diveInstance = 0;
+        DiveClose(instance);
+        SetDiagSink(savedSink);
+    }
+    static void SetView(int32_t width, int32_t height, double xStart, double yStart, double xRange,
+                        int32_t maxIter) {
+        std::lock_guard<std::mutex> lock(renderState.viewLock);
+        renderState.imageWidth = width;
+        renderState.imageHeight = height;
+        renderState.xStart = xStart;
+        renderState.yStart = yStart;
+        renderState.xRange = xRange;
+        renderState.maxIter = maxIter;
+    }
+    static void SetDefaultView(int32_t width, int32_t height) {
+        SetView(width, height, 0, 0, 0, 0);
+        // The reset's view for this size, without its width check.
+        std::lock_guard<std::mutex> lock(renderState.viewLock);
+        renderState.xStart = -2.1;
+        renderState.xRange = 3.1;
+        renderState.maxIter = 256;
+        renderState.yStart = ((-renderState.xRange) * height / width) / 2.0;
+    }
+    static size_t SetPixels() {
+        size_t n = 0;
+        const size_t area = static_cast<size_t>(renderState.bufferWidth) * renderState.bufferHeight;
+        for (size_t i = 0; i < area; i++) {
+            n += renderState.imageBuffer[i] != 0;
+        }
+        return n;
+    }
+    HDIVE instance = 0;
+    DiagSink savedSink = nullptr;
+};
+
+TEST_F(RenderJobTest, FirstJobAllocatesAndReportsTheBuffer) {
+    ASSERT_EQ(renderState.imageBuffer, nullptr);
+    ASSERT_EQ(renderState.diveBufferNumber.load(), 0u);
+    SetDefaultView(640, 640);
+    ASSERT_TRUE(PrepareRender());
+    ASSERT_EQ(diagLines.size(), 1u);
+    EXPECT_EQ(diagLines[0], "DiveAllocImageBuffer: 0\n");
+    EXPECT_NE(renderState.diveBufferNumber.load(), 0u);
+    EXPECT_EQ(renderState.bufferWidth, 640);
+    EXPECT_EQ(renderState.bufferHeight, 640);
+    // 640 * 640 + 2048 = 411648 bytes, all cleared, the slack included.
+    for (size_t i = 0; i < 411648; i++) {
+        ASSERT_EQ(renderState.imageBuffer[i], 0) << i;
+    }
+    EXPECT_EQ(renderState.xCoord.size(), 640u);
+    EXPECT_EQ(renderState.yCoord[320], 0.0);
+}
+
+TEST_F(RenderJobTest, EveryJobReplacesBothBuffersAndRendersAgain) {
+    SetDefaultView(64, 48);
+    RunRenderJob();
+    const ULONG firstNumber = renderState.diveBufferNumber.load();
+    const int32_t computed = renderState.pointsComputed.load();
+    const int32_t filled = renderState.pointsFilled.load();
+    const std::vector<uint8_t> first(renderState.imageBuffer, renderState.imageBuffer + 64 * 48);
+    // The job started with abortRender set runs to the end: the flag is cleared first.
+    renderState.abortRender.store(1);
+    RunRenderJob();
+    EXPECT_NE(renderState.diveBufferNumber.load(), firstNumber);
+    EXPECT_EQ(renderState.pointsComputed.load(), computed);
+    EXPECT_EQ(renderState.pointsFilled.load(), filled);
+    EXPECT_EQ(std::vector<uint8_t>(renderState.imageBuffer, renderState.imageBuffer + 64 * 48),
+              first);
+    EXPECT_EQ(SetPixels(), 64u * 48u);
+    EXPECT_EQ(diagLines.size(), 2u);
+}
+
+TEST_F(RenderJobTest, TheJobKeepsItsOwnCopyOfTheView) {
+    SetDefaultView(32, 32);
+    ASSERT_TRUE(PrepareRender());
+    // Written after the job prepared: takes effect with the next job only.
+    SetView(100, 100, 5.0, 5.0, 1.0, 3);
+    EXPECT_EQ(renderState.job.imageWidth, 32);
+    EXPECT_EQ(renderState.job.maxIter, 256);
+    EXPECT_EQ(renderState.xCoord[0], -2.1);
+    EXPECT_EQ(EvaluatePoint(21, 16), 2); // x = -2.1 + 21 * 3.1 / 32 ~ -0.07: inside the set
+}
+
+TEST_F(RenderJobTest, RefusedSizesKeepThePreviousImage) {
+    SetDefaultView(40, 30);
+    RunRenderJob();
+    uint8_t* image = renderState.imageBuffer;
+    const ULONG number = renderState.diveBufferNumber.load();
+    const int32_t computed = renderState.pointsComputed.load();
+    const std::vector<uint8_t> pixels(image, image + 40 * 30);
+    const int32_t sizes[][2] = {{0, 640}, {640, 0}, {-1, 5}, {16385, 1}, {1, 16385}, {0, 0}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(testing::Message() << size[0] << "x" << size[1]);
+        diagLines.clear();
+        SetView(size[0], size[1], -2.0, -1.0, 3.0, 256);
+        RunRenderJob();
+        ASSERT_EQ(diagLines.size(), 1u);
+        EXPECT_EQ(diagLines[0].rfind("Render refused: image size ", 0), 0u) << diagLines[0];
+        EXPECT_EQ(renderState.imageBuffer, image);
+        EXPECT_EQ(renderState.diveBufferNumber.load(), number);
+        EXPECT_EQ(renderState.bufferWidth, 40);
+        EXPECT_EQ(renderState.pointsComputed.load(), computed);
+        EXPECT_EQ(std::vector<uint8_t>(image, image + 40 * 30), pixels);
+    }
+    // The program goes on: the next valid job renders.
+    SetDefaultView(20, 20);
+    RunRenderJob();
+    EXPECT_EQ(renderState.bufferWidth, 20);
+    EXPECT_EQ(SetPixels(), 400u);
+}
+
+TEST_F(RenderJobTest, ExtremeSizesRenderCompletely) {
+    const int32_t sizes[][2] = {{1, 1}, {1, 16384}, {16384, 1}, {16384, 3}, {2, 2049}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(testing::Message() << size[0] << "x" << size[1]);
+        SetDefaultView(size[0], size[1]);
+        RunRenderJob();
+        EXPECT_EQ(renderState.bufferWidth, size[0]);
+        EXPECT_EQ(renderState.bufferHeight, size[1]);
+        EXPECT_EQ(SetPixels(), static_cast<size_t>(size[0]) * size[1]);
+    }
+}
+
+TEST_F(RenderJobTest, SecondsComeFromTheTwoClockReadings) {
+    // 1 x 1: the readings are the end of the preparation, t0, one progress check and t1.
+    static const ULONG readings[] = {500, 1000, 1000, 2234};
+    static size_t next = 0;
+    next = 0;
+    EngineClockFn saved = engineClock;
+    engineClock = [] { return readings[next < 3 ? next++ : 3]; };
+    SetDefaultView(1, 1);
+    RunRenderJob();
+    engineClock = saved;
+    EXPECT_EQ(renderState.lastProgressMs, 500u);
+    EXPECT_DOUBLE_EQ(renderState.renderSeconds.load(), 1.234);
+}
+
+// Marks every pixel that a fill wrote.
+std::vector<uint8_t> filledMask;
+void MarkFill(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t) {
+    for (int32_t row = y1; row <= y2; row++) {
+        for (int32_t col = x1; col <= x2; col++) {
+            filledMask[static_cast<size_t>(row) * renderState.job.imageWidth + col] = 1;
+        }
+    }
+}
+
+TEST_F(RenderJobTest, DefaultViewEqualsBruteForceWhereNotFilled) {
+    SetDefaultView(640, 640);
+    filledMask.assign(640 * 640, 0);
+    fillObserver = MarkFill;
+    RunRenderJob();
+    fillObserver = nullptr;
+    // Rows above the axis are copies of the rows below it; their fills are mirrored too.
+    for (int32_t d = 1; d < 320; d++) {
+        std::copy_n(filledMask.begin() + (320 - d) * 640, 640,
+                    filledMask.begin() + (320 + d) * 640);
+    }
+    size_t filledDiffer = 0;
+    for (int32_t row = 0; row < 640; row++) {
+        for (int32_t col = 0; col < 640; col++) {
+            const uint8_t got = renderState.imageBuffer[row * 640 + col];
+            ASSERT_NE(got, 0) << col << "," << row;
+            // A copied row shows its source row; the count of x - iy equals that of x + iy.
+            const int32_t source = row > 320 ? 640 - row : row;
+            const uint8_t brute =
+                FoldCount(EscapeCount(renderState.xCoord[col], renderState.yCoord[source], 256));
+            if (filledMask[row * 640 + col]) {
+                filledDiffer += got != brute;
+            } else {
+                ASSERT_EQ(got, brute) << col << "," << row;
+            }
+        }
+    }
+    // Detail lost between border samples is rare in the default view.
+    EXPECT_LT(filledDiffer, 640u * 640u / 100u);
+}
+
+} // namespace
