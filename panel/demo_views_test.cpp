@@ -1,0 +1,82 @@
+#include "palette/random.h"
+#include "panel/demo_views.h"
+
+#include <charconv>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+std::string Shortest(double v) {
+    char text[64];
+    const auto result = std::to_chars(text, text + sizeof text, v);
+    return std::string(text, result.ptr);
+}
+
+TEST(DemoViews, HoldExactlyTheStoredDoubles) {
+    // Each value is the shortest text that reads back as the double; to_chars gives the
+    // shortest form, so equal text means the very same double.
+    const char* rows[DEMO_VIEW_COUNT][4] = {
+        {"0.2754766809984558", "-0.00668639865867614", "1.713895637695312e-05", "255"},
+        {"-1.742595650710226", "-0.01083556127709221", "1.466609776801987e-05", "256"},
+        {"-0.1831508196967185", "1.091565334097969", "1.916589855067125e-07", "4096"},
+        {"-1.954564999875395", "-3.139254979471e-07", "6.255873464172364e-07", "256"},
+        {"-0.7771211125", "0.1206469625", "0.0067901625", "256"},
+        {"-0.6729795732421876", "0.4553761044921875", "0.0056001923828125", "256"},
+        {"-0.7427231454648439", "0.1637488348945312", "0.0003174387890625", "2048"},
+    };
+    for (int row = 0; row < DEMO_VIEW_COUNT; row++) {
+        SCOPED_TRACE(row);
+        const DemoView& d = demoViews[row];
+        const double values[4] = {d.view.xStart, d.view.yStart, d.view.xRange, d.maxIter};
+        for (int i = 0; i < 4; i++) {
+            double parsed = 0;
+            std::from_chars(rows[row][i], rows[row][i] + std::strlen(rows[row][i]), parsed);
+            EXPECT_EQ(values[i], parsed) << rows[row][i];
+            std::string want = rows[row][i];
+            // to_chars writes exponents as e-05 / e-07 like the table.
+            EXPECT_EQ(Shortest(values[i]), want);
+        }
+    }
+}
+
+TEST(ChooseDemoView, RowFromTheNextDrawSetsViewAndLimit) {
+    // First draws: seed 1 -> 16838 (row 3), 4 -> 1817 (row 4), 3 -> row 2, 7 -> row 6,
+    // 5 -> row 0.
+    const struct {
+        uint32_t seed;
+        int row;
+        int32_t maxIter;
+    } cases[] = {{1, 3, 256}, {4, 4, 256}, {3, 2, 4096}, {7, 6, 2048}, {5, 0, 255}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seed);
+        {
+            std::lock_guard<std::mutex> lock(renderState.viewLock);
+            renderState.imageWidth = 800;
+            renderState.imageHeight = 300;
+        }
+        SeedRandom(c.seed);
+        EXPECT_EQ(ChooseDemoView(), c.row);
+        const DemoView& d = demoViews[c.row];
+        std::lock_guard<std::mutex> lock(renderState.viewLock);
+        EXPECT_EQ(renderState.xStart, d.view.xStart);
+        EXPECT_EQ(renderState.yStart, d.view.yStart);
+        EXPECT_EQ(renderState.xRange, d.view.xRange);
+        EXPECT_EQ(renderState.maxIter, c.maxIter);
+        // The size stays as it was.
+        EXPECT_EQ(renderState.imageWidth, 800);
+        EXPECT_EQ(renderState.imageHeight, 300);
+    }
+}
+
+TEST(ChooseDemoView, FollowsTheSharedSequence) {
+    // Two picks in a row use two consecutive draws of the same generator.
+    SeedRandom(1);
+    const int first = ChooseDemoView();
+    const int second = ChooseDemoView();
+    EXPECT_EQ(first, 16838 % 7);
+    EXPECT_EQ(second, 5758 % 7);
+}
+
+} // namespace
