@@ -29,6 +29,12 @@ typedef ULONG FOURCC;
 #define DIVE_ERR_INVALID_PALETTE 0x0000100A
 #define DIVE_ERR_INVALID_CONVERSION 0x0000100B
 #define DIVE_ERR_NO_SURFACE 0x0000100C
+#define DIVE_ERR_INVALID_PARAMETER 0x0000100D // null pointer, zero size or too many rectangles
+
+// Limits of this implementation.
+#define DIVE_MAX_INSTANCES 64
+#define DIVE_MAX_BUFFERS 1024       // per instance
+#define DIVE_MAX_VISIBLE_RECTS 1024 // per blitter record
 
 struct DIVE_CAPS {
     ULONG ulStructLen;

@@ -30,3 +30,5 @@ void DiveSetMemoryTarget(const DIVE_TARGET* target);
 
 // Bits per pixel of the screen; the window layer sets it from the real screen (default 32).
 void DiveSetScreenDepth(ULONG bitsPerPixel);
+// Size of the screen in pels, reported by DiveQueryCaps; 0 x 0 (the default) means unknown.
+void DiveSetScreenSize(ULONG width, ULONG height);

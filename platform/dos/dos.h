@@ -26,6 +26,10 @@ typedef void (*PFNTHREAD)(ULONG);
 #define ERROR_THREAD_NOT_TERMINATED 294
 #define ERROR_NOT_ENOUGH_MEMORY 8
 #define ERROR_INVALID_PRIORITY_CLASS 305
+#define ERROR_INVALID_PDELTA 304
+#define ERROR_INVALID_SCOPE 306
+#define ERROR_ACCESS_DENIED 5
+#define ERROR_BUFFER_OVERFLOW 111
 
 // Starts pfn(param) on a new thread with at least cbStack bytes of stack.
 APIRET DosCreateThread(PTID ptid, PFNTHREAD pfn, ULONG param, ULONG flag, ULONG cbStack);
@@ -39,6 +43,9 @@ APIRET DosWaitThread(PTID ptid, ULONG option);
 APIRET DosQuerySysInfo(ULONG iStart, ULONG iLast, PVOID pBuf, ULONG cbBuf);
 // The millisecond count itself.
 ULONG DosMsCount();
+// Test support: adds bias (modulo 2^32) to every later reading, so that a test can put the
+// count just below the wrap. 0 restores the plain count.
+void DosSetMsCountBias(ULONG bias);
 
 // Installed by the window layer: serves the calling thread's sent calls and returns after at
 // most maxWaitMs or as soon as something was served. DosWaitThread calls it while it waits.
