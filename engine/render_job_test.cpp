@@ -208,4 +208,26 @@ TEST_F(RenderJobTest, DefaultViewEqualsBruteForceWhereNotFilled) {
     EXPECT_LT(filledDiffer, 640u * 640u / 100u);
 }
 
+TEST_F(RenderJobTest, DefaultViewCounters) {
+    // Pinned from the reference engine: the default view mirrors at row 320 (or 1024), so
+    // computed + filled covers the rendered half once plus the shared lines.
+    const struct {
+        int32_t width, height;
+        int32_t computed, reused, filled;
+    } cases[] = {
+        {640, 640, 69665, 22136, 159360},
+        {640, 641, 69445, 22196, 159660},
+        {2048, 2048, 367020, 223357, 1915936},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        SetDefaultView(c.width, c.height);
+        RunRenderJob();
+        EXPECT_EQ(renderState.pointsComputed.load(), c.computed);
+        EXPECT_EQ(renderState.pointsReused.load(), c.reused);
+        EXPECT_EQ(renderState.pointsFilled.load(), c.filled);
+        EXPECT_EQ(SetPixels(), static_cast<size_t>(c.width) * c.height);
+    }
+}
+
 } // namespace

@@ -1,10 +1,15 @@
+#include "engine/diagnostics.h"
+#include "engine/evaluate.h"
+#include "engine/render_job.h"
 #include "palette/random.h"
 #include "panel/demo_views.h"
+#include "platform/dive/dive.h"
 
 #include <charconv>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -77,6 +82,71 @@ TEST(ChooseDemoView, FollowsTheSharedSequence) {
     const int second = ChooseDemoView();
     EXPECT_EQ(first, 16838 % 7);
     EXPECT_EQ(second, 5758 % 7);
+}
+
+struct Counters {
+    int32_t computed, reused, filled;
+    bool operator==(const Counters&) const = default;
+};
+
+Counters RenderDemo(int row, std::vector<uint8_t>* image) {
+    const DemoView& d = demoViews[row];
+    {
+        std::lock_guard<std::mutex> lock(renderState.viewLock);
+        renderState.imageWidth = 640;
+        renderState.imageHeight = 640;
+        renderState.xStart = d.view.xStart;
+        renderState.yStart = d.view.yStart;
+        renderState.xRange = d.view.xRange;
+        renderState.maxIter = static_cast<int32_t>(d.maxIter);
+    }
+    RunRenderJob();
+    image->assign(renderState.imageBuffer, renderState.imageBuffer + 640 * 640);
+    return {renderState.pointsComputed.load(), renderState.pointsReused.load(),
+            renderState.pointsFilled.load()};
+}
+
+TEST(DemoViews, RenderCompletelyWithStableCounters) {
+    // Pinned from the reference engine; rows 0, 1, 2, 4, 5 and 6 lie off the real axis and
+    // render whole, row 3 spans it and renders one side.
+    const Counters pinned[DEMO_VIEW_COUNT] = {
+        {306480, 9158, 122700},  {307320, 9067, 120400}, {362611, 10970, 52100},
+        {112779, 33277, 119580}, {313720, 9009, 112600}, {377840, 10671, 39300},
+        {409532, 11042, 100},
+    };
+    DiagSink saved = SetDiagSink(nullptr);
+    HDIVE instance = 0;
+    ASSERT_EQ(DiveOpen(&instance, TRUE, nullptr), DIVE_SUCCESS);
+    renderState.diveInstance = instance;
+    for (int row = 0; row < DEMO_VIEW_COUNT; row++) {
+        SCOPED_TRACE(row);
+        std::vector<uint8_t> first;
+        std::vector<uint8_t> second;
+        const Counters a = RenderDemo(row, &first);
+        const Counters b = RenderDemo(row, &second);
+        EXPECT_EQ(a, b);
+        EXPECT_EQ(first, second);
+        EXPECT_EQ(a, pinned[row]) << a.computed << " " << a.reused << " " << a.filled;
+        // Every pixel is set; with limits of 510 and more a computed count can store 0, and
+        // then only where that count folds to 0.
+        for (int32_t y = 0; y < 640; y++) {
+            for (int32_t x = 0; x < 640; x++) {
+                if (first[y * 640 + x] == 0) {
+                    ASSERT_GE(renderState.job.maxIter, 510);
+                    ASSERT_EQ(FoldCount(EscapeCount(renderState.xCoord[x], renderState.yCoord[y],
+                                                    renderState.job.maxIter)),
+                              0)
+                        << x << "," << y;
+                }
+            }
+        }
+    }
+    DiveFreeImageBuffer(instance, renderState.diveBufferNumber.exchange(0));
+    delete[] renderState.imageBuffer;
+    renderState.imageBuffer = nullptr;
+    renderState.diveInstance = 0;
+    DiveClose(instance);
+    SetDiagSink(saved);
 }
 
 } // namespace

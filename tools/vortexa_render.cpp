@@ -1,2 +1,153 @@
-// Headless renderer (filled in by the engine work).
-int main() { return 0; }
+// vortexa-render: renders one view exactly as the program does, without a display.
+#include "engine/diagnostics.h"
+#include "engine/progress.h"
+#include "engine/render_job.h"
+#include "engine/render_state.h"
+#include "palette/palette.h"
+#include "palette/random.h"
+#include "platform/dive/dive.h"
+#include "platform/dos/dos.h"
+#include "tools/render_options.h"
+#include "tools/render_output.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+void DiagToStderr(const char* line) {
+    std::fputs(line, stderr);
+    std::fflush(stderr);
+}
+
+ULONG renderStartMs = 0;
+bool progressShown = false;
+
+// Progress only for renders that last over a second, on a terminal.
+void ProgressToStderr(const char* text) {
+    if (static_cast<uint32_t>(DosMsCount() - renderStartMs) <= 1000) {
+        return;
+    }
+    std::fprintf(stderr, "\rvortexa-render: %s ", text);
+    std::fflush(stderr);
+    progressShown = true;
+}
+
+int Fail(int status, const QString& message) {
+    std::fprintf(stderr, "vortexa-render: %s\n", qPrintable(message));
+    return status;
+}
+
+std::unique_ptr<QFile> OpenForWriting(const QString& path, QString* error) {
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        *error = QStringLiteral("cannot write '%1': %2").arg(path, file->errorString());
+        return nullptr;
+    }
+    return file;
+}
+
+int Run(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    RenderOptions options;
+    QString text;
+    switch (ParseRenderOptions(QCoreApplication::arguments(), &options, &text)) {
+    case ParseResult::Help:
+    case ParseResult::Version:
+        std::fputs(qPrintable(text + QLatin1Char('\n')), stdout);
+        return 0;
+    case ParseResult::Error:
+        return Fail(2, text);
+    case ParseResult::Run:
+        break;
+    }
+
+    // Files are checked before the render, so a long render never ends in a write error
+    // that could have been seen at once.
+    std::unique_ptr<QFile> png;
+    std::unique_ptr<QFile> raw;
+    if (!options.pngPath.isEmpty() && !(png = OpenForWriting(options.pngPath, &text))) {
+        return Fail(2, text);
+    }
+    if (!options.rawPath.isEmpty() && !(raw = OpenForWriting(options.rawPath, &text))) {
+        return Fail(2, text);
+    }
+
+    SetDiagSink(options.quiet ? nullptr : DiagToStderr);
+    HDIVE instance = 0;
+    const ULONG rc = DiveOpen(&instance, TRUE, nullptr);
+    if (rc != DIVE_SUCCESS) {
+        return Fail(1, QStringLiteral("DiveOpen failed: 0x%1").arg(rc, 4, 16, QLatin1Char('0')));
+    }
+    renderState.diveInstance = instance;
+
+    // The start-up palette, then what typing the seed into the colour-seed field gives.
+    SeedRandom(4);
+    GeneratePalette();
+    if (options.haveSeed) {
+        SeedColors(options.seed);
+    }
+
+    {
+        std::lock_guard<std::mutex> lock(renderState.viewLock);
+        renderState.imageWidth = options.width;
+        renderState.imageHeight = options.height;
+        ResolveView(options, &renderState.xStart, &renderState.yStart, &renderState.xRange,
+                    &renderState.maxIter);
+    }
+    SelectRenderEngine(FindRenderEngine(options.engine.toUtf8().constData()));
+    if (!options.quiet && isatty(STDERR_FILENO)) {
+        progressText = ProgressToStderr;
+    } else {
+        progressText = [](const char*) {};
+    }
+    renderStartMs = DosMsCount();
+    RunRenderJob();
+    if (progressShown) {
+        std::fputs("\n", stderr);
+    }
+
+    int status = 0;
+    if (renderState.imageBuffer == nullptr || renderState.bufferWidth != options.width ||
+        renderState.bufferHeight != options.height) {
+        status = Fail(1, QStringLiteral("the image could not be rendered"));
+    } else {
+        if (raw &&
+            !WriteRawImage(raw.get(), renderState.imageBuffer, options.width, options.height)) {
+            status = Fail(1, QStringLiteral("writing '%1' failed").arg(options.rawPath));
+        }
+        if (png && !WritePngImage(png.get(), renderState.imageBuffer, options.width, options.height,
+                                  renderState.palette)) {
+            status = Fail(1, QStringLiteral("writing '%1' failed").arg(options.pngPath));
+        }
+        if (status == 0) {
+            std::printf("computed=%d reused=%d filled=%d seconds=%.3f\n",
+                        renderState.pointsComputed.load(), renderState.pointsReused.load(),
+                        renderState.pointsFilled.load(), renderState.renderSeconds.load());
+            std::fflush(stdout);
+        }
+    }
+
+    DiveFreeImageBuffer(instance, renderState.diveBufferNumber.exchange(0));
+    delete[] renderState.imageBuffer;
+    renderState.imageBuffer = nullptr;
+    DiveClose(instance);
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return Run(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vortexa-render: %s\n", e.what());
+        return 1;
+    } catch (...) {
+        std::fprintf(stderr, "vortexa-render: unexpected failure\n");
+        return 1;
+    }
+}

@@ -1,0 +1,89 @@
+// The vector kernel against the scalar evaluation, point by point.
+#include "engine/evaluate.h"
+#include "engine/fast/escape_kernel.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+namespace {
+
+int32_t Limit16(int32_t maxIter) {
+    return static_cast<int16_t>(static_cast<uint16_t>(maxIter & 0xffff));
+}
+
+void ExpectSameCounts(const std::vector<double>& px, const std::vector<double>& py,
+                      int32_t maxIter) {
+    std::vector<int32_t> counts(px.size(), -7);
+    EscapeCounts(px.data(), py.data(), static_cast<int32_t>(px.size()), Limit16(maxIter),
+                 counts.data());
+    for (size_t i = 0; i < px.size(); i++) {
+        ASSERT_EQ(counts[i], EscapeCount(px[i], py[i], maxIter))
+            << "p = " << px[i] << " + " << py[i] << "i, maxIter " << maxIter << ", point " << i
+            << " of " << px.size();
+    }
+}
+
+// Points whose orbits matter: fixed points, cycles, the edge of |p|^2 = 4, slow escapes near
+// the boundary, values that are not numbers.
+TEST(EscapeKernel, MatchesScalarOnChosenPoints) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<std::pair<double, double>> points = {
+        {0.0, 0.0},   {-1.0, 0.0},  {2.0, 0.0},      {-2.0, 0.0},  {1.0, 0.0},
+        {0.5, 0.0},   {0.26, 0.0},  {-0.75, 0.1},    {0.0, 1.0},   {0.0, -1.0},
+        {-0.1, 0.65}, {0.25, 0.0},  {-0.75, 0.0},    {0.2501, 0.0}, {-1.75, 0.0},
+        {-1.25, 0.0}, {0.0, 2.0},   {1.9999999, 0.0}, {nan, 0.0},   {0.0, nan},
+        {inf, 0.0},   {-inf, -inf}, {-0.1225611668766536, 0.7448617666197442},
+        {0.3, 0.5},   {-0.5, 0.5},  {-0.75, 1e-9}};
+    std::vector<double> px, py;
+    for (const auto& [x, y] : points) {
+        px.push_back(x);
+        py.push_back(y);
+    }
+    for (int32_t maxIter : {1, 2, 3, 7, 8, 9, 255, 256, 510, 511, 4096, 32767, 0, 65536, 40000,
+                            65792, -5}) {
+        ExpectSameCounts(px, py, maxIter);
+    }
+}
+
+// Random points near the set, in batches of every size around the register widths, so lanes
+// refill, retire and move at every place of a batch.
+TEST(EscapeKernel, MatchesScalarOnRandomBatches) {
+    std::mt19937_64 random(12345);
+    std::uniform_real_distribution<double> re(-2.1, 0.7);
+    std::uniform_real_distribution<double> im(-1.2, 1.2);
+    for (int32_t n = 1; n <= 70; n++) {
+        std::vector<double> px(n), py(n);
+        for (int32_t i = 0; i < n; i++) {
+            px[i] = re(random);
+            py[i] = im(random);
+        }
+        for (int32_t maxIter : {1, 5, 64, 300, 2048}) {
+            ExpectSameCounts(px, py, maxIter);
+        }
+    }
+}
+
+// Neighbouring pixels of a deep view: counts spread widely, many reach the limit.
+TEST(EscapeKernel, MatchesScalarOnDeepRows) {
+    std::vector<double> px, py;
+    for (int i = 0; i < 600; i++) {
+        px.push_back(-0.7427231454648439 + i * 0.0003174387890625 / 600);
+        py.push_back(0.1637488348945312 + (i % 37) * 0.0003174387890625 / 600);
+    }
+    ExpectSameCounts(px, py, 2048);
+    ExpectSameCounts(px, py, 32767);
+}
+
+TEST(EscapeKernel, IdealLoopRunsEveryLane) {
+    const std::vector<double> px = {0.0, 0.0, 0.0}, py = {0.0, 0.0, 0.0};
+    // Three points at the origin never escape: each lane counts every step.
+    EXPECT_GE(IdealIterations(px.data(), py.data(), 3, 100), 300.0);
+    EXPECT_NE(EscapeKernelTarget(), nullptr);
+}
+
+} // namespace

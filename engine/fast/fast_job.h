@@ -1,0 +1,44 @@
+// What every helper of one fast render shares: the job's image, tables and limit, the abort
+// flag, and one slot of counters per worker thread.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+// The counters one worker has added up. Only that worker writes them; the render thread reads
+// them for progress while the render runs and adds them up when it ends.
+struct alignas(64) FastCounterSlot {
+    std::atomic<uint64_t> computed;
+    std::atomic<uint64_t> reused;
+    std::atomic<uint64_t> filled;
+};
+
+struct FastJob {
+    uint8_t* image;
+    int32_t width;
+    int32_t height;
+    const double* xCoord;
+    const double* yCoord;
+    int32_t limit; // the low 16 bits of maxIter, signed
+    const std::atomic<int32_t>* abort;
+    FastCounterSlot* slots; // one per thread of the arena
+    int32_t slotCount;
+};
+
+// Counts of one piece of work, kept in registers and handed to the worker's slot in one go.
+struct Tally {
+    uint64_t computed = 0;
+    uint64_t reused = 0;
+    uint64_t filled = 0;
+};
+
+// The calling worker's slot: its index in the render's arena; work run outside the arena (a
+// test driving the subdivision directly) uses the last slot.
+int FastWorkerIndex(const FastJob& job);
+
+// Adds the tally to the calling worker's slot and clears it.
+void FlushTally(const FastJob& job, Tally& tally);
+
+inline bool Aborted(const FastJob& job) {
+    return job.abort->load(std::memory_order_relaxed) != 0;
+}

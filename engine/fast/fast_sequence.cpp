@@ -1,0 +1,55 @@
+#include "engine/fast/fast_sequence.h"
+
+#include "engine/evaluate.h"
+#include "engine/fast/escape_kernel.h"
+
+#include <tbb/task_arena.h>
+
+SequenceScratch& WorkerScratch() {
+    // A worker uses its scratch only between two task boundaries (a border walk or one small
+    // group), so a task stolen while it waits never finds the scratch in use.
+    thread_local SequenceScratch scratch;
+    return scratch;
+}
+
+int FastWorkerIndex(const FastJob& job) {
+    const int index = tbb::this_task_arena::current_thread_index();
+    return index >= 0 && index < job.slotCount - 1 ? index : job.slotCount - 1;
+}
+
+void FlushTally(const FastJob& job, Tally& tally) {
+    const int index = FastWorkerIndex(job);
+    FastCounterSlot& slot = job.slots[index];
+    // Single writer per slot: a load and a store are enough, and cheaper than an exchange.
+    slot.computed.store(slot.computed.load(std::memory_order_relaxed) + tally.computed,
+                        std::memory_order_relaxed);
+    slot.reused.store(slot.reused.load(std::memory_order_relaxed) + tally.reused,
+                      std::memory_order_relaxed);
+    slot.filled.store(slot.filled.load(std::memory_order_relaxed) + tally.filled,
+                      std::memory_order_relaxed);
+    tally = Tally{};
+}
+
+void ComputeAhead(const FastJob& job, const PixelVisit* visits, int32_t n, uint8_t* ahead,
+                  SequenceScratch& scratch) {
+    if (scratch.pending.size() < static_cast<size_t>(n)) {
+        scratch.pending.resize(n);
+        scratch.px.resize(n);
+        scratch.py.resize(n);
+        scratch.counts.resize(n);
+    }
+    int32_t m = 0;
+    for (int32_t i = 0; i < n; i++) {
+        const PixelVisit v = visits[i];
+        if (job.image[static_cast<size_t>(v.row) * job.width + v.col] == 0) {
+            scratch.pending[m] = i;
+            scratch.px[m] = job.xCoord[v.col];
+            scratch.py[m] = job.yCoord[v.row];
+            m++;
+        }
+    }
+    EscapeCounts(scratch.px.data(), scratch.py.data(), m, job.limit, scratch.counts.data());
+    for (int32_t j = 0; j < m; j++) {
+        ahead[scratch.pending[j]] = FoldCount(scratch.counts[j]);
+    }
+}

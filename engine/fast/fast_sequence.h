@@ -1,0 +1,48 @@
+// Evaluation of a sequence of pixel visits as the plain engine makes them, one after another,
+// with the values of all pixels still 0 computed ahead, together, on every vector lane.
+//
+// A value computed ahead is kept aside: it reaches the image and the counters only when the
+// visit in order finds the pixel still 0, exactly where the plain evaluation would compute it.
+// A pixel that is 0 at a visit was 0 when the values were computed (a visit only ever stores
+// into a pixel that was 0), so its value is always there; a folded 0 is simply found again by a
+// later visit.
+#pragma once
+
+#include "engine/fast/fast_job.h"
+
+#include <cstdint>
+#include <vector>
+
+struct PixelVisit {
+    int32_t col;
+    int32_t row;
+};
+
+// Scratch of one worker: reused from call to call so rendering allocates only while it grows.
+struct SequenceScratch {
+    std::vector<PixelVisit> visits;
+    std::vector<uint8_t> ahead;
+    std::vector<int32_t> pending;
+    std::vector<double> px;
+    std::vector<double> py;
+    std::vector<int32_t> counts;
+};
+
+SequenceScratch& WorkerScratch();
+
+// ahead[i] = the byte that visit i would store, for every visit whose pixel is 0 now; other
+// entries are left alone.
+void ComputeAhead(const FastJob& job, const PixelVisit* visits, int32_t n, uint8_t* ahead,
+                  SequenceScratch& scratch);
+
+// One visit in order: a set pixel is reused, a 0 pixel takes its value computed ahead.
+inline uint8_t VisitPixel(const FastJob& job, PixelVisit visit, uint8_t ahead, Tally& tally) {
+    uint8_t* pixel = job.image + static_cast<size_t>(visit.row) * job.width + visit.col;
+    if (*pixel != 0) {
+        tally.reused++;
+        return *pixel;
+    }
+    tally.computed++;
+    *pixel = ahead;
+    return ahead;
+}

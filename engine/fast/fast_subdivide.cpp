@@ -1,0 +1,155 @@
+#include "engine/fast/fast_subdivide.h"
+
+#include "engine/fast/fast_sequence.h"
+#include "engine/fast/task_order.h"
+
+#include <tbb/parallel_invoke.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// Parts of at least this many pixels become tasks of their own; smaller ones stay with the
+// worker that split them, where a task would cost more than it spreads.
+constexpr int64_t kTaskArea = 1024;
+// Border samples computed ahead in the first go; each further go doubles, so a walk that stops
+// early wastes little and a long uniform border keeps every lane busy.
+constexpr int32_t kFirstChunk = 16;
+
+void FillPixels(const FastJob& job, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                uint8_t value, Tally& tally) {
+    // The whole area counts, even pixels already counted as samples or shared lines.
+    tally.filled += static_cast<uint64_t>(y2 - y1 + 1) * static_cast<uint64_t>(x2 - x1 + 1);
+    for (int32_t row = y1; row <= y2; row++) {
+        std::memset(job.image + static_cast<size_t>(row) * job.width + x1, value,
+                    static_cast<size_t>(x2 - x1 + 1));
+    }
+}
+
+void AppendPixels(std::vector<PixelVisit>& visits, int32_t x1, int32_t y1, int32_t x2,
+                  int32_t y2) {
+    for (int32_t row = y1; row <= y2; row++) {
+        for (int32_t col = x1; col <= x2; col++) {
+            visits.push_back({col, row});
+        }
+    }
+}
+
+// Small rectangles (at most five columns) in order, every pixel of each row by row; the
+// abort flag is looked at before each, as at the entry of each small RenderRect.
+void RenderSmallGroup(const FastJob& job, const int32_t (*rects)[4], int count) {
+    SequenceScratch& scratch = WorkerScratch();
+    scratch.visits.clear();
+    size_t bounds[5] = {};
+    for (int r = 0; r < count; r++) {
+        bounds[r] = scratch.visits.size();
+        AppendPixels(scratch.visits, rects[r][0], rects[r][1], rects[r][2], rects[r][3]);
+    }
+    bounds[count] = scratch.visits.size();
+    const int32_t n = static_cast<int32_t>(scratch.visits.size());
+    if (scratch.ahead.size() < static_cast<size_t>(n)) {
+        scratch.ahead.resize(n);
+    }
+    ComputeAhead(job, scratch.visits.data(), n, scratch.ahead.data(), scratch);
+    Tally tally;
+    for (int r = 0; r < count; r++) {
+        if (Aborted(job)) {
+            break;
+        }
+        for (size_t i = bounds[r]; i < bounds[r + 1]; i++) {
+            VisitPixel(job, scratch.visits[i], scratch.ahead[i], tally);
+        }
+    }
+    FlushTally(job, tally);
+}
+
+// The corners and every second border pixel in the plain order; true when all equal the
+// first corner's value (then in ref). Stops at the first sample that differs.
+bool BorderIsUniform(const FastJob& job, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                     uint8_t& ref, Tally& tally) {
+    SequenceScratch& scratch = WorkerScratch();
+    std::vector<PixelVisit>& visits = scratch.visits;
+    visits.clear();
+    visits.push_back({x1, y1});
+    visits.push_back({x2, y2});
+    visits.push_back({x1, y2});
+    visits.push_back({x2, y1});
+    for (int32_t row = y1 + 2; row < y2; row += 2) {
+        visits.push_back({x2, row});
+    }
+    for (int32_t col = x1 + 2; col < x2; col += 2) {
+        visits.push_back({col, y2});
+    }
+    for (int32_t row = y1 + 2; row < y2; row += 2) {
+        visits.push_back({x1, row});
+    }
+    for (int32_t col = x1 + 2; col < x2; col += 2) {
+        visits.push_back({col, y1});
+    }
+    const int32_t n = static_cast<int32_t>(visits.size());
+    if (scratch.ahead.size() < static_cast<size_t>(n)) {
+        scratch.ahead.resize(n);
+    }
+    int32_t chunk = kFirstChunk;
+    for (int32_t i = 0; i < n; chunk *= 2) {
+        const int32_t end = std::min(n, i + chunk);
+        ComputeAhead(job, visits.data() + i, end - i, scratch.ahead.data() + i, scratch);
+        for (; i < end; i++) {
+            const uint8_t value = VisitPixel(job, visits[i], scratch.ahead[i], tally);
+            if (i == 0) {
+                ref = value;
+            } else if (value != ref) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+void FastRenderRect(const FastJob& job, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    if (Aborted(job)) {
+        return;
+    }
+    if (x2 - x1 < 5) {
+        const int32_t rect[1][4] = {{x1, y1, x2, y2}};
+        RenderSmallGroup(job, rect, 1);
+        return;
+    }
+    Tally tally;
+    uint8_t ref = 0;
+    const bool uniform = BorderIsUniform(job, x1, y1, x2, y2, ref, tally);
+    if (uniform) {
+        FillPixels(job, x1, y1, x2, y2, ref, tally);
+    }
+    FlushTally(job, tally);
+    if (uniform) {
+        return;
+    }
+    // Halves rounded down: an even extent shares the middle line, an odd one does not.
+    const int32_t h = (x2 - x1) / 2;
+    const int32_t k = (y2 - y1) / 2;
+    const int32_t xa = x1 + h;
+    const int32_t xb = x2 - h;
+    const int32_t ya = y1 + k;
+    const int32_t yb = y2 - k;
+    const int32_t parts[4][4] = {{x1, y1, xa, ya}, {xb, y1, x2, ya}, {xb, yb, x2, y2},
+                                 {x1, yb, xa, y2}};
+    // Four small parts: all their pixels in one go, visited in the plain order.
+    if (h < 5) {
+        RenderSmallGroup(job, parts, 4);
+        return;
+    }
+    auto part = [&job, &parts](int p) {
+        FastRenderRect(job, parts[p][0], parts[p][1], parts[p][2], parts[p][3]);
+    };
+    if (static_cast<int64_t>(h + 1) * (k + 1) < kTaskArea) {
+        for (int p = 0; p < 4; p++) {
+            part(p);
+        }
+        return;
+    }
+    RunPartsInOrder(job, (x2 - x1) % 2 != 0, (y2 - y1) % 2 != 0, part);
+}

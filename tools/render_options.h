@@ -1,0 +1,41 @@
+// Command line of vortexa-render: what to render and where to write it.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+struct RenderOptions {
+    int32_t width = 640;
+    int32_t height = 640;
+    bool haveView = false; // --view given
+    double xStart = 0;
+    double yStart = 0;
+    double xRange = 0;
+    int demoRow = -1; // --demo given
+    bool haveIterations = false;
+    int32_t iterations = 256;
+    bool haveSeed = false;
+    int32_t seed = 0;
+    QString pngPath;
+    QString rawPath;
+    QString engine = QStringLiteral("plain");
+    int threads = 0; // accepted for the multi-core engine; the plain engine uses one thread
+    bool quiet = false;
+};
+
+enum class ParseResult {
+    Run,     // render with the options
+    Help,    // text holds the help
+    Version, // text holds the version line
+    Error,   // text holds a one-line message
+};
+
+// Parses the arguments (args[0] is the program). Checks every number and range; does not
+// touch any file.
+ParseResult ParseRenderOptions(const QStringList& args, RenderOptions* options, QString* text);
+
+// The view and limit the options ask for: --view, --demo or the default view for the size,
+// then --iterations on top.
+void ResolveView(const RenderOptions& options, double* xStart, double* yStart, double* xRange,
+                 int32_t* maxIter);

@@ -1,0 +1,12 @@
+// Writing a rendered image: the raw bytes, or an 8-bit palette PNG as the screen shows it.
+#pragma once
+
+#include <QIODevice>
+#include <cstdint>
+
+// width * height bytes, row 0 (smallest imaginary part) first.
+bool WriteRawImage(QIODevice* file, const uint8_t* image, int32_t width, int32_t height);
+
+// All 256 palette words in order as the colour table; image row 0 at the bottom.
+bool WritePngImage(QIODevice* file, const uint8_t* image, int32_t width, int32_t height,
+                   const uint32_t* palette);
