@@ -1,0 +1,163 @@
+// Runs the vortexa-render program itself: exit codes, messages, output files.
+#include "engine/render_state.h"
+#include "palette/palette.h"
+#include "palette/random.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Result {
+    int status;
+    QByteArray out;
+    QByteArray err;
+};
+
+Result RunRender(const QStringList& args) {
+    QProcess process;
+    process.start(QStringLiteral(VORTEXA_RENDER_PATH), args);
+    // Watchdog: a hang fails the case instead of the suite.
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished(5000);
+        ADD_FAILURE() << "vortexa-render did not finish: " << args.join(' ').toStdString();
+        return {-1, {}, {}};
+    }
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2,
+            process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+TEST(VortexaRender, BadArgumentsExitWith2AndOneLine) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString out = dir.filePath(QStringLiteral("never.raw"));
+    const QStringList cases[] = {
+        {"--bogus"},
+        {"extra"},
+        {"--size", "0x5"},
+        {"--size", "16385x1"},
+        {"--size", "1x16385"},
+        {"--size", "abc"},
+        {"--size", "10x"},
+        {"--size", "-5x5"},
+        {"--size", "99999999999x1"},
+        {"--view", "1,2"},
+        {"--view", "1,2,3,4"},
+        {"--view", "nan,0,1"},
+        {"--view", "0,inf,1"},
+        {"--view", "0,0,1e999"},
+        {"--view", "0,0,x"},
+        {"--demo", "7"},
+        {"--demo", "-1"},
+        {"--demo", "2", "--view", "0,0,1"},
+        {"--iterations", "1.5"},
+        {"--iterations", "99999999999"},
+        {"--seed", "four"},
+        {"--engine", "turbo"},
+        {"--threads", "0"},
+        {"--size"},
+        {"--size", "8x8", "--size", "9x9"},
+        {"--png", "/nonexistent-dir/x.png"},
+        {"--raw", "/nonexistent-dir/x.raw"},
+        {"--raw", dir.path()},
+    };
+    for (const QStringList& args : cases) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        // A valid raw file beside the bad argument shows that nothing is rendered or written.
+        const Result r = RunRender(QStringList(args) << "--raw" << out);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+        EXPECT_TRUE(r.err.startsWith("vortexa-render: ")) << r.err.toStdString();
+        EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
+        if (!args.contains("--raw")) {
+            EXPECT_FALSE(QFile::exists(out));
+        }
+        QFile::remove(out);
+    }
+}
+
+TEST(VortexaRender, HelpAndVersion) {
+    const Result help = RunRender({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.out.contains("--iterations"));
+    const Result version = RunRender({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_TRUE(version.out.startsWith("vortexa-render ")) << version.out.toStdString();
+}
+
+const QRegularExpression kLastLine(
+    QStringLiteral("computed=(\\d+) reused=(\\d+) filled=(\\d+) seconds=\\d+\\.\\d+\\n$"));
+
+TEST(VortexaRender, RawAndPngShowTheSameImage) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString raw = dir.filePath("view.raw");
+    const QString png = dir.filePath("view.png");
+    const Result r = RunRender({"--size", "64x48", "--raw", raw, "--png", png, "--seed", "9"});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    // Diagnostics go to standard error; standard output ends with the counters.
+    EXPECT_TRUE(r.err.contains("DiveAllocImageBuffer: 0\n")) << r.err.toStdString();
+    EXPECT_FALSE(r.out.contains("DiveAllocImageBuffer"));
+    EXPECT_TRUE(kLastLine.match(QString::fromUtf8(r.out)).hasMatch()) << r.out.toStdString();
+
+    QFile rawFile(raw);
+    ASSERT_TRUE(rawFile.open(QIODevice::ReadOnly));
+    const QByteArray bytes = rawFile.readAll();
+    ASSERT_EQ(bytes.size(), 64 * 48);
+    QImage image(png);
+    ASSERT_FALSE(image.isNull());
+    ASSERT_EQ(image.format(), QImage::Format_Indexed8);
+    ASSERT_EQ(image.width(), 64);
+    ASSERT_EQ(image.height(), 48);
+    // Row 0 of the image is the bottom row of the PNG.
+    for (int row = 0; row < 48; row++) {
+        for (int col = 0; col < 64; col++) {
+            ASSERT_EQ(image.pixelIndex(col, 47 - row), static_cast<uint8_t>(bytes[row * 64 + col]))
+                << col << "," << row;
+        }
+    }
+    // The colours: the start-up palette, then the colour-seed field's build for seed 9.
+    SeedRandom(4);
+    GeneratePalette();
+    SeedColors(9);
+    const QList<QRgb> table = image.colorTable();
+    ASSERT_EQ(table.size(), 256);
+    for (int k = 0; k < 256; k++) {
+        ASSERT_EQ(table[k] & 0xffffffu, renderState.palette[k] & 0xffffffu) << k;
+    }
+}
+
+TEST(VortexaRender, ViewsDemosAndQuiet) {
+    const struct {
+        QStringList args;
+        const char* counters; // "computed reused filled"
+    } cases[] = {
+        {{"--quiet"}, "69665 22136 159360"},
+        {{"--quiet", "--engine", "plain", "--threads", "4"}, "69665 22136 159360"},
+        {{"--quiet", "--demo", "3"}, "112779 33277 119580"},
+        // The default view of the size, given explicitly, renders the same.
+        {{"--quiet", "--view", "-2.1,-1.55,3.1"}, "69665 22136 159360"},
+        // A limit below 1 makes every point count 1: one uniform rectangle after 4 corners
+        // and 4 samples on each side.
+        {{"--quiet", "--size", "10x10", "--iterations", "0", "--view", "5,5,1"}, "20 0 100"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const Result r = RunRender(c.args);
+        ASSERT_EQ(r.status, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+        EXPECT_EQ(r.out.count('\n'), 1) << r.out.toStdString();
+        const QRegularExpressionMatch m = kLastLine.match(QString::fromUtf8(r.out));
+        ASSERT_TRUE(m.hasMatch()) << r.out.toStdString();
+        EXPECT_EQ((m.captured(1) + ' ' + m.captured(2) + ' ' + m.captured(3)).toStdString(),
+                  c.counters);
+    }
+}
+
+} // namespace
