@@ -117,6 +117,8 @@ ULONG WinGetCurrentTime(HAB hab);
 #define SWP_SHOW 0x0008
 #define SWP_HIDE 0x0010
 #define SWP_ACTIVATE 0x0080
+#define SWP_MINIMIZE 0x0400
+#define SWP_MAXIMIZE 0x0800
 
 struct SWP {
     ULONG fl;
@@ -153,6 +155,9 @@ BOOL WinInvalidateRect(HWND hwnd, const RECTL* prcl, BOOL fIncludeChildren);
 #define QW_PARENT 5
 #define QW_OWNER 6
 #define QW_CLIENT 7 // our own: the client of a frame
+
+// WinWindowFromID: the id of a frame's client.
+#define FID_CLIENT 0x8008
 
 // ---- System values ------------------------------------------------------------------------
 #define SV_CXSCREEN 20
@@ -195,6 +200,10 @@ HWND WinQueryCapture(HWND hwndDesktop);
 #define BS_RADIOBUTTON 3
 #define BS_AUTORADIOBUTTON 4
 #define BS_DEFAULT 0x0400
+
+// Results of dismissed dialogs.
+#define DID_OK 1
+#define DID_CANCEL 2
 
 // WM_CONTROL notification codes of buttons.
 #define BN_CLICKED 1
@@ -253,6 +262,7 @@ BOOL WinDismissDlg(HWND hwndDlg, ULONG usResult);
 #define GPIT_MICRO 0x00001000
 #define GPIA_ASSOC 0x00004000
 #define FM_DEFAULT 0
+#define FM_OVERPAINT 2
 #define FM_XOR 4
 #define CLR_WHITE (-2)
 #define CLR_BLACK (-1)
@@ -262,6 +272,9 @@ BOOL WinDismissDlg(HWND hwndDlg, ULONG usResult);
 #define GPI_ERROR 0
 #define GPI_OK 1
 #define RGN_ERROR 0
+#define RGN_NULL 1
+#define RGN_RECT 2
+#define RGN_COMPLEX 3
 
 HPS WinBeginPaint(HWND hwnd, HPS hps, PRECTL prclPaint);
 BOOL WinEndPaint(HPS hps);

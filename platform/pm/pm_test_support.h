@@ -1,0 +1,74 @@
+// Shared by this folder's tests: a watchdog that fails a hanging test instead of waiting
+// forever, and a small window class whose procedure logs what reaches it.
+#pragma once
+
+#include "platform/pm/pm.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace pmtest {
+
+// Aborts the test process (a failure, never a hang) when not disarmed within the time.
+class Watchdog {
+  public:
+    explicit Watchdog(const char* what, std::chrono::seconds limit = std::chrono::seconds(20))
+        : thread_([this, what, limit] {
+              std::unique_lock<std::mutex> lock(mutex_);
+              if (!cv_.wait_for(lock, limit, [this] { return done_; })) {
+                  std::fprintf(stderr, "watchdog: %s did not finish in time\n", what);
+                  std::abort();
+              }
+          }) {}
+    ~Watchdog() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        cv_.notify_all();
+        thread_.join();
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool done_ = false;
+    std::thread thread_;
+};
+
+// What the logging procedure saw, in order, from any thread.
+struct Log {
+    std::mutex mutex;
+    std::vector<std::string> lines;
+    void Add(std::string line) {
+        std::lock_guard<std::mutex> lock(mutex);
+        lines.push_back(std::move(line));
+    }
+    std::vector<std::string> Take() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return std::move(lines);
+    }
+};
+
+inline Log& TheLog() {
+    static Log log;
+    return log;
+}
+
+// Logs "proc <msg - WM_USER>" for private messages and returns mp1 (so a send can check its
+// result); other messages get the default.
+inline MRESULT LoggingProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg >= WM_USER) {
+        TheLog().Add("proc " + std::to_string(msg - WM_USER));
+        return mp1;
+    }
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+} // namespace pmtest

@@ -1,0 +1,91 @@
+// Anchor blocks on Qt: the first WinInitialize on the process's main thread makes the
+// QApplication, which then lives as long as the process; the GUI thread's waits run Qt's loop.
+#include "platform/dive/dive_target.h"
+#include "platform/dos/dos.h"
+#include "platform/pm/qt/widgets.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QScreen>
+#include <QThread>
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace pm {
+
+namespace {
+std::mutex guiMutex;
+std::thread::id guiThread;
+std::atomic<QAbstractEventDispatcher*> guiDispatcher{nullptr};
+
+bool OnMainThread() {
+    return syscall(SYS_gettid) == getpid();
+}
+
+// Serves calls sent to the waiting thread; DosWaitThread calls it while it waits.
+void ServeWhileWaiting(ULONG maxWaitMs) {
+    if (ServeSentCalls())
+        return;
+    auto q = CurrentThreadQueue();
+    {
+        std::unique_lock<std::mutex> lock(q->mutex);
+        q->changed.wait_for(lock, std::chrono::milliseconds(maxWaitMs),
+                            [&] { return !q->sent.empty(); });
+    }
+    ServeSentCalls();
+}
+
+void StartGui() {
+    std::lock_guard<std::mutex> lock(guiMutex);
+    if (guiDispatcher.load() != nullptr)
+        return;
+    if (QCoreApplication::instance() == nullptr) {
+        if (!OnMainThread())
+            return; // a worker thread only gets an anchor block
+        static int argc = 1;
+        static char name[] = "vortexa";
+        static char* argv[] = {name, nullptr};
+        new QApplication(argc, argv); // kept for the whole process
+    }
+    if (QCoreApplication::instance()->thread() != QThread::currentThread())
+        return;
+    guiThread = std::this_thread::get_id();
+    guiDispatcher.store(QAbstractEventDispatcher::instance());
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        DiveSetScreenDepth(ULONG(screen->depth()));
+    qt::InstallDiveTargetProvider();
+}
+} // namespace
+
+bool GuiIsCurrentThread() {
+    if (guiDispatcher.load() == nullptr)
+        return false;
+    std::lock_guard<std::mutex> lock(guiMutex);
+    return guiThread == std::this_thread::get_id();
+}
+
+void GuiWake() {
+    if (QAbstractEventDispatcher* d = guiDispatcher.load())
+        d->wakeUp();
+}
+
+void GuiWaitForEvents() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace pm
+
+// WinInitialize: an anchor block for the calling thread; the first call on the main thread
+// also starts Qt (QApplication) and installs the wait service and the DIVE target provider.
+HAB WinInitialize(ULONG flOptions) {
+    pm::StartGui();
+    DosSetWaitService(pm::ServeWhileWaiting);
+    return pm::CreateAnchor();
+}
+
+// WinTerminate: ends the anchor block; Qt stays for the rest of the process.
+BOOL WinTerminate(HAB hab) {
+    return pm::DestroyAnchor(hab) ? TRUE : FALSE;
+}

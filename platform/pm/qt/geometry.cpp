@@ -1,0 +1,312 @@
+// Positions in PM coordinates (y upward from the screen's bottom; a frame's position is its
+// outer bottom-left corner, a child's is relative to its parent) and the system values.
+#include "platform/pm/qt/widgets.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <unordered_map>
+
+namespace pm::qt {
+
+constexpr int kBorder = 4;    // emulated frame border, every kind of border
+constexpr int kTitleBar = 20; // emulated title bar
+
+namespace {
+std::unordered_map<HWND, QWidget*> widgets;
+// Decorations of the window manager as last measured on a shown frame with a title bar; the
+// guess before any measurement matches the emulated decorations.
+Margins measured{4, 24, 4, 4};
+QRect ScreenRect() {
+    QScreen* s = QGuiApplication::primaryScreen();
+    return s ? s->geometry() : QRect(0, 0, 640, 480);
+}
+} // namespace
+
+void RegisterWidget(HWND hwnd, QWidget* widget) {
+    widgets[hwnd] = widget;
+}
+void UnregisterWidget(HWND hwnd) {
+    widgets.erase(hwnd);
+}
+QWidget* WidgetOf(HWND hwnd) {
+    auto it = widgets.find(hwnd);
+    return it == widgets.end() ? nullptr : it->second;
+}
+
+std::vector<HWND> ChildHandlesOf(HWND top) {
+    std::vector<HWND> handles;
+    QWidget* t = WidgetOf(top);
+    if (!t)
+        return handles;
+    for (const auto& [h, w] : widgets)
+        if (w != t && t->isAncestorOf(w))
+            handles.push_back(h);
+    return handles;
+}
+
+bool EmulatedDecorations() {
+    const QString p = QGuiApplication::platformName();
+    return p == QLatin1String("offscreen") || p == QLatin1String("minimal");
+}
+
+Margins EmulatedInsets(ULONG fcf) {
+    if (!EmulatedDecorations())
+        return {};
+    int border = (fcf & (FCF_SIZEBORDER | FCF_DLGBORDER | FCF_BORDER)) ? kBorder : 0;
+    int title = (fcf & FCF_TITLEBAR) ? kTitleBar : 0;
+    return {border, border + title, border, border};
+}
+
+Margins WindowManagerMargins(const QWidget* top, ULONG fcf) {
+    if (EmulatedDecorations())
+        return {};
+    if (top->isVisible()) {
+        QRect f = top->frameGeometry(), g = top->geometry();
+        if (f != g) {
+            Margins m{g.left() - f.left(), g.top() - f.top(), f.right() - g.right(),
+                      f.bottom() - g.bottom()};
+            if (fcf & FCF_TITLEBAR)
+                measured = m;
+            return m;
+        }
+    }
+    return (fcf & FCF_TITLEBAR) ? measured : Margins{};
+}
+
+int ScreenHeight() {
+    QRect s = ScreenRect();
+    return s.y() + s.height();
+}
+
+static QRect OuterRect(const QWidget* top, ULONG fcf) {
+    Margins m = WindowManagerMargins(top, fcf);
+    return top->geometry().marginsAdded(QMargins(m.left, m.top, m.right, m.bottom));
+}
+
+bool PmOrigin(HWND hwnd, POINTL* origin) {
+    if (hwnd == HWND_DESKTOP) {
+        *origin = POINTL{0, 0};
+        return true;
+    }
+    QWidget* w = WidgetOf(hwnd);
+    if (!w)
+        return false;
+    QWidget* top = w->window();
+    auto frame = dynamic_cast<FrameWidget*>(top);
+    if (w == top) {
+        QRect outer = OuterRect(top, frame ? frame->createFlags() : 0);
+        *origin = POINTL{outer.x(), ScreenHeight() - (outer.y() + outer.height())};
+        return true;
+    }
+    QPoint p = top->geometry().topLeft() + w->mapTo(top, QPoint(0, w->height()));
+    *origin = POINTL{p.x(), ScreenHeight() - p.y()};
+    return true;
+}
+
+void UpdateScreenRect(HWND client) {
+    auto rec = FindWindow(client);
+    QWidget* w = WidgetOf(client);
+    POINTL o;
+    if (!rec || !w || !PmOrigin(client, &o))
+        return;
+    bool shown = w->isVisible() && !w->window()->isMinimized();
+    std::lock_guard<std::mutex> lock(rec->mutex);
+    rec->screenRect = RECTL{o.x, o.y, o.x + w->width(), o.y + w->height()};
+    rec->shown = shown;
+}
+
+void NotifyVisibleRegion(HWND client) {
+    auto rec = FindWindow(client);
+    if (!rec)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(rec->mutex);
+        if (!rec->visibleRegionNotify || rec->dying)
+            return;
+    }
+    CallProc(rec, WM_VRNDISABLED, nullptr, nullptr);
+    CallProc(rec, WM_VRNENABLED, MPFROMLONG(1), nullptr);
+}
+
+} // namespace pm::qt
+
+using namespace pm::qt;
+using pm::qt::kBorder;
+using pm::qt::kTitleBar;
+
+// WinSetWindowPos: SWP_MOVE, SWP_SIZE (a frame's outer size), SWP_SHOW, SWP_HIDE, SWP_ZORDER
+// with HWND_TOP/HWND_BOTTOM, SWP_ACTIVATE. From another thread it runs on the owner's thread.
+BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, LONG cy, ULONG fl) {
+    auto rec = pm::FindWindow(hwnd);
+    if (!rec)
+        return FALSE;
+    return pm::CallOnThread(
+               rec->queue,
+               [=]() -> MRESULT {
+                   QWidget* w = WidgetOf(hwnd);
+                   if (!w)
+                       return nullptr;
+                   auto frame = dynamic_cast<FrameWidget*>(w);
+                   if (fl & (SWP_MOVE | SWP_SIZE)) {
+                       if (w->isWindow()) {
+                           ULONG fcf = frame ? frame->createFlags() : 0;
+                           QRect outer = OuterRect(w, fcf);
+                           if (fl & SWP_SIZE)
+                               outer.setSize(QSize(std::max<LONG>(cx, 1), std::max<LONG>(cy, 1)));
+                           if (fl & SWP_MOVE)
+                               outer.moveTo(x, ScreenHeight() - (y + outer.height()));
+                           else if (fl & SWP_SIZE) // PM keeps the bottom-left corner
+                               outer.moveBottom(OuterRect(w, fcf).bottom());
+                           Margins m = WindowManagerMargins(w, fcf);
+                           QRect content =
+                               outer.marginsRemoved(QMargins(m.left, m.top, m.right, m.bottom));
+                           if (frame && !(fcf & FCF_SIZEBORDER))
+                               w->setFixedSize(content.size());
+                           w->setGeometry(content);
+                           if (frame)
+                               frame->LayoutClient();
+                       } else {
+                           QWidget* parent = w->parentWidget();
+                           QRect g = w->geometry();
+                           if (fl & SWP_SIZE)
+                               g.setSize(QSize(std::max<LONG>(cx, 0), std::max<LONG>(cy, 0)));
+                           if (fl & SWP_MOVE) {
+                               // PM position relative to the parent's bottom-left corner.
+                               int fromTop = parent->height() - (y + g.height());
+                               g.moveTopLeft(QPoint(x, fromTop));
+                           }
+                           w->setGeometry(g);
+                       }
+                   }
+                   if (fl & SWP_ZORDER) {
+                       if (hwndInsertBehind == HWND_BOTTOM)
+                           w->lower();
+                       else
+                           w->raise();
+                   }
+                   if (fl & SWP_SHOW)
+                       w->show();
+                   if (fl & SWP_HIDE)
+                       w->hide();
+                   if (fl & SWP_ACTIVATE) {
+                       w->raise();
+                       w->activateWindow();
+                   }
+                   if (frame && frame->findChild<ClientWidget*>())
+                       frame->findChild<ClientWidget*>()->ReportSize();
+                   return MRFROMLONG(1);
+               })
+               ? TRUE
+               : FALSE;
+}
+
+// WinQueryWindowPos: position (relative to the parent; a frame's outer bottom-left corner on
+// the screen), size, and SWP_SHOW/SWP_HIDE/SWP_MINIMIZE in fl.
+BOOL WinQueryWindowPos(HWND hwnd, PSWP pswp) {
+    auto rec = pm::FindWindow(hwnd);
+    if (!rec || pswp == nullptr)
+        return FALSE;
+    return pm::CallOnThread(rec->queue,
+                            [=]() -> MRESULT {
+                                QWidget* w = WidgetOf(hwnd);
+                                POINTL o, po{0, 0};
+                                if (!w || !PmOrigin(hwnd, &o))
+                                    return nullptr;
+                                QSize size = w->size();
+                                if (w->isWindow()) {
+                                    auto frame = dynamic_cast<FrameWidget*>(w);
+                                    size = OuterRect(w, frame ? frame->createFlags() : 0).size();
+                                } else if (!PmOrigin(rec->parent, &po)) {
+                                    return nullptr;
+                                }
+                                *pswp = SWP{};
+                                pswp->x = o.x - po.x;
+                                pswp->y = o.y - po.y;
+                                pswp->cx = size.width();
+                                pswp->cy = size.height();
+                                pswp->hwnd = hwnd;
+                                pswp->fl = w->isVisible() ? SWP_SHOW : SWP_HIDE;
+                                if (w->window()->isMinimized())
+                                    pswp->fl |= SWP_MINIMIZE;
+                                return MRFROMLONG(1);
+                            })
+               ? TRUE
+               : FALSE;
+}
+
+// WinMapWindowPoints: between any two windows and HWND_DESKTOP, in PM coordinates.
+BOOL WinMapWindowPoints(HWND hwndFrom, HWND hwndTo, PPOINTL prgptl, LONG cwpt) {
+    if (cwpt < 0 || (cwpt > 0 && prgptl == nullptr))
+        return FALSE;
+    HWND probe = hwndFrom != HWND_DESKTOP ? hwndFrom : hwndTo;
+    auto rec = pm::FindWindow(probe);
+    if (probe != HWND_DESKTOP && !rec)
+        return FALSE;
+    auto map = [=]() -> MRESULT {
+        POINTL from, to;
+        if (!PmOrigin(hwndFrom, &from) || !PmOrigin(hwndTo, &to))
+            return nullptr;
+        for (LONG i = 0; i < cwpt; ++i) {
+            prgptl[i].x += from.x - to.x;
+            prgptl[i].y += from.y - to.y;
+        }
+        return MRFROMLONG(1);
+    };
+    return (rec ? pm::CallOnThread(rec->queue, map) : map()) ? TRUE : FALSE;
+}
+
+// WinShowWindow: shows or hides a frame, dialog or item.
+BOOL WinShowWindow(HWND hwnd, BOOL fShow) {
+    auto rec = pm::FindWindow(hwnd);
+    if (!rec)
+        return FALSE;
+    return pm::CallOnThread(rec->queue,
+                            [=]() -> MRESULT {
+                                QWidget* w = WidgetOf(hwnd);
+                                if (!w)
+                                    return nullptr;
+                                w->setVisible(fShow != FALSE);
+                                return MRFROMLONG(1);
+                            })
+               ? TRUE
+               : FALSE;
+}
+
+// WinQuerySysValue: screen size from the primary screen; frame borders and title bar from the
+// window manager's decorations as measured on a shown frame (4, 4 and 20 pels before any
+// measurement, and always where Qt has no window manager and frames draw their own).
+LONG WinQuerySysValue(HWND hwndDesktop, LONG iSysValue) {
+    if (hwndDesktop != HWND_DESKTOP && hwndDesktop != NULLHANDLE)
+        return 0;
+    if (QCoreApplication::instance() == nullptr)
+        return 0;
+    auto query = [=]() -> MRESULT {
+        bool emulated = EmulatedDecorations();
+        Margins m = emulated ? Margins{kBorder, kBorder + kTitleBar, kBorder, kBorder} : measured;
+        QRect s = ScreenRect();
+        switch (iSysValue) {
+        case SV_CXSCREEN:
+            return MRFROMLONG(s.width());
+        case SV_CYSCREEN:
+            return MRFROMLONG(s.height());
+        case SV_CXDLGFRAME:
+        case SV_CXSIZEBORDER:
+            return MRFROMLONG(m.left);
+        case SV_CYDLGFRAME:
+        case SV_CYSIZEBORDER:
+            return MRFROMLONG(m.bottom);
+        case SV_CYTITLEBAR:
+            return MRFROMLONG(m.top - m.bottom);
+        default:
+            return nullptr;
+        }
+    };
+    if (pm::GuiIsCurrentThread())
+        return LONG(LONGFROMMR(query()));
+    // Qt's screens belong to the GUI thread: ask it through its queue.
+    for (const auto& w : pm::AllWindows())
+        if (w->queue->gui)
+            return LONG(LONGFROMMR(pm::CallOnThread(w->queue, query)));
+    return 0;
+}

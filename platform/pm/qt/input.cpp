@@ -1,0 +1,89 @@
+// Mouse input: Qt's mouse events become posted WM_BUTTON*/WM_MOUSEMOVE with the position as
+// two signed 16-bit halves (x low, y high), y counted upward from the client's bottom edge.
+#include "platform/pm/qt/widgets.h"
+
+#include <QMouseEvent>
+
+#include <algorithm>
+
+namespace pm::qt {
+
+namespace {
+HWND captured = NULLHANDLE; // GUI thread only
+
+SHORT Clamp16(int v) {
+    return SHORT(std::clamp(v, -32768, 32767));
+}
+} // namespace
+
+void PostMouse(ClientWidget* client, ULONG msg, QPoint qtPos) {
+    SHORT x = Clamp16(qtPos.x());
+    SHORT y = Clamp16(client->height() - 1 - qtPos.y());
+    WinPostMsg(client->hwnd(), msg, MPFROM2SHORT(x, y), MPFROM2SHORT(0, 0));
+}
+
+void ReleaseCaptureOf(HWND hwnd) {
+    if (captured != hwnd)
+        return;
+    if (QWidget* w = WidgetOf(hwnd))
+        w->releaseMouse();
+    captured = NULLHANDLE;
+}
+
+void ClientWidget::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton)
+        PostMouse(this, WM_BUTTON1DOWN, event->position().toPoint());
+    else if (event->button() == Qt::RightButton)
+        PostMouse(this, WM_BUTTON2DOWN, event->position().toPoint());
+}
+
+void ClientWidget::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton)
+        PostMouse(this, WM_BUTTON1UP, event->position().toPoint());
+    else if (event->button() == Qt::RightButton)
+        PostMouse(this, WM_BUTTON2UP, event->position().toPoint());
+}
+
+void ClientWidget::mouseMoveEvent(QMouseEvent* event) {
+    PostMouse(this, WM_MOUSEMOVE, event->position().toPoint());
+}
+
+} // namespace pm::qt
+
+using namespace pm::qt;
+
+// WinSetCapture: moves and releases reach the window even outside it (Qt's mouse grab);
+// NULLHANDLE releases the capture.
+BOOL WinSetCapture(HWND hwndDesktop, HWND hwnd) {
+    if (hwndDesktop != HWND_DESKTOP)
+        return FALSE;
+    auto capture = [hwnd]() -> MRESULT {
+        if (hwnd == NULLHANDLE) {
+            if (captured != NULLHANDLE)
+                ReleaseCaptureOf(captured);
+            return MRFROMLONG(1);
+        }
+        QWidget* w = WidgetOf(hwnd);
+        if (!w || !pm::FindWindow(hwnd))
+            return nullptr;
+        if (captured != NULLHANDLE && captured != hwnd)
+            ReleaseCaptureOf(captured);
+        if (w->isVisible())
+            w->grabMouse();
+        captured = hwnd;
+        return MRFROMLONG(1);
+    };
+    if (pm::GuiIsCurrentThread())
+        return capture() ? TRUE : FALSE;
+    auto rec = pm::FindWindow(hwnd);
+    if (!rec)
+        return FALSE;
+    return pm::CallOnThread(rec->queue, capture) ? TRUE : FALSE;
+}
+
+// WinQueryCapture: the window holding the capture, or NULLHANDLE (GUI thread's view).
+HWND WinQueryCapture(HWND hwndDesktop) {
+    if (hwndDesktop != HWND_DESKTOP || !pm::GuiIsCurrentThread())
+        return NULLHANDLE;
+    return captured;
+}

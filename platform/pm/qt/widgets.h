@@ -1,0 +1,95 @@
+// The Qt side of frames and clients: the widgets, the table from handles to widgets, and the
+// geometry helpers that turn Qt's coordinates into PM's (y upward from the screen's bottom).
+#pragma once
+
+#include "platform/pm/pm_internal.h"
+
+#include <QWidget>
+
+namespace pm::qt {
+
+struct Margins {
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// ---- Table of widgets (GUI thread only) ----
+void RegisterWidget(HWND hwnd, QWidget* widget);
+void UnregisterWidget(HWND hwnd);
+QWidget* WidgetOf(HWND hwnd);
+// Handles of the registered widgets inside a top-level widget.
+std::vector<HWND> ChildHandlesOf(HWND top);
+// Shows a window text: a frame's title, a control's text.
+void ApplyText(HWND hwnd, const QString& text);
+
+// ---- Geometry ----
+// True where Qt has no window manager (offscreen, minimal): frames then draw decorations of
+// their own inside the top-level widget, so frame and client sizes still differ as on PM.
+bool EmulatedDecorations();
+// Decorations a frame draws itself (zero where the window manager provides them).
+Margins EmulatedInsets(ULONG createFlags);
+// The window manager's decorations around a top-level widget (measured when it is shown,
+// assumed from the last measurement before that).
+Margins WindowManagerMargins(const QWidget* top, ULONG createFlags);
+int ScreenHeight();
+// Bottom-left corner of a window on the screen in PM coordinates; HWND_DESKTOP is (0, 0).
+bool PmOrigin(HWND hwnd, POINTL* origin);
+// Refreshes the screen rectangle and shown flag that blits and visible regions read.
+void UpdateScreenRect(HWND client);
+// Sends WM_VRNDISABLED then WM_VRNENABLED when the window asked for them.
+void NotifyVisibleRegion(HWND client);
+
+// A frame or dialog: a top-level widget, title = window text.
+class FrameWidget : public QWidget {
+  public:
+    FrameWidget(HWND hwnd, ULONG createFlags, bool dialog);
+    HWND hwnd() const { return hwnd_; }
+    ULONG createFlags() const { return createFlags_; }
+    Margins insets() const { return insets_; }
+    bool closable() const;
+    void LayoutClient(); // places the client inside the decorations
+    void SetTitle(const QString& title);
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    void GeometryChanged(bool notify);
+    HWND hwnd_;
+    ULONG createFlags_;
+    bool dialog_;
+    Margins insets_;
+};
+
+// A client: shows its backing surface; input becomes posted messages.
+class ClientWidget : public QWidget {
+  public:
+    ClientWidget(HWND hwnd, std::shared_ptr<Surface> surface, QWidget* parent);
+    HWND hwnd() const { return hwnd_; }
+    // Resizes the surface and sends WM_SIZE when the size differs from the last one sent.
+    void ReportSize();
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+  private:
+    HWND hwnd_;
+    std::shared_ptr<Surface> surface_;
+    QSize reported_{0, 0};
+};
+
+// Posts a mouse message to the client, position relative to its bottom-left corner.
+void PostMouse(ClientWidget* client, ULONG msg, QPoint qtPos);
+void ReleaseCaptureOf(HWND hwnd);
+void InstallDiveTargetProvider();
+
+} // namespace pm::qt
