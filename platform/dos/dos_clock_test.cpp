@@ -17,6 +17,7 @@ ULONG QueryMsCount() {
 }
 
 TEST(DosClock, AdvancesWithTimeAndAgreesWithTheSystemQuery) {
+    Watchdog watchdog("clock");
     const ULONG a = DosMsCount();
     const ULONG q = QueryMsCount();
     std::this_thread::sleep_for(std::chrono::milliseconds(25));

@@ -104,6 +104,7 @@ TEST(DosPriority, RegularClassLeavesTheNiceValue) {
 }
 
 TEST(DosPriority, RefusesBadScopesClassesDeltasAndIds) {
+    Watchdog watchdog("priority checks");
     const Observed before = ObserveSelf();
     struct Case {
         ULONG scope, cls;
