@@ -14,22 +14,31 @@ namespace {
 
 // The plain engine is the reference every faster one must match byte for byte.
 const RenderEngine plainEngine = {"plain", RenderMirrored};
-const RenderEngine* const engines[] = {&plainEngine};
+const RenderEngine* engines[8] = {&plainEngine};
+int engineCount = 1;
 std::atomic<const RenderEngine*> selectedEngine{&plainEngine};
 
 } // namespace
 
 const RenderEngine* FindRenderEngine(const char* name) {
-    for (const RenderEngine* engine : engines) {
-        if (std::strcmp(engine->name, name) == 0) {
-            return engine;
+    for (int i = 0; i < engineCount; i++) {
+        if (std::strcmp(engines[i]->name, name) == 0) {
+            return engines[i];
         }
     }
     return nullptr;
 }
 
+void RegisterRenderEngine(const RenderEngine* engine) {
+    if (engine == nullptr || FindRenderEngine(engine->name) != nullptr ||
+        engineCount == static_cast<int>(sizeof engines / sizeof engines[0])) {
+        return;
+    }
+    engines[engineCount++] = engine;
+}
+
 const RenderEngine* const* RenderEngineList(int* count) {
-    *count = static_cast<int>(sizeof engines / sizeof engines[0]);
+    *count = engineCount;
     return engines;
 }
 
@@ -85,6 +94,7 @@ bool PrepareRender() {
     job.pointsComputed = 0;
     job.pointsReused = 0;
     job.pointsFilled = 0;
+    job.escapeCountSum = 0;
     PublishCounters();
 
     // The DIVE buffer goes before the memory it wraps, so a blit never reads freed memory.

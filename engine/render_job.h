@@ -15,6 +15,9 @@ struct RenderEngine {
 const RenderEngine* FindRenderEngine(const char* name);
 const RenderEngine* const* RenderEngineList(int* count);
 void SelectRenderEngine(const RenderEngine* engine);
+// Adds an engine to the list (once; a full list of 8 ignores further ones). Engines living in
+// libraries above this one register themselves when the program chooses them.
+void RegisterRenderEngine(const RenderEngine* engine);
 const RenderEngine* SelectedRenderEngine();
 
 // Copies the view, size and limit for the job, replaces the image buffer and its DIVE buffer

@@ -37,7 +37,7 @@ struct Lanes {
     alignas(64) double y[kSlots];
     alignas(64) double cx[kSlots];
     alignas(64) double cy[kSlots];
-    alignas(64) double cnt[kSlots]; // orbit values tested and found below 4.0 so far
+    alignas(64) double cnt[kSlots];  // orbit values tested and found below 4.0 so far
     alignas(64) double live[kSlots]; // all bits set or clear: a mask kept as a vector
     alignas(64) double sx[kSlots];   // the orbit value saved for the periodicity check
     alignas(64) double sy[kSlots];
@@ -151,8 +151,7 @@ template <int NV> void Block(Lanes& s, Run& r, int k, int lanes) {
         const V sy = hn::Load(d, s.sy + o);
         // Back at exactly an earlier value: the orbit repeats from there and never escapes.
         const M cycle = hn::And(act[v], hn::And(hn::Eq(x[v], sx), hn::Eq(y[v], sy)));
-        const M done =
-            hn::And(live, hn::Or(hn::Not(act[v]), hn::Or(hn::Eq(cnt[v], limit), cycle)));
+        const M done = hn::And(live, hn::Or(hn::Not(act[v]), hn::Or(hn::Eq(cnt[v], limit), cycle)));
         const V since = hn::Add(hn::Load(d, s.since + o), one);
         const V interval = hn::Load(d, s.interval + o);
         const M save = hn::Ge(since, interval);
@@ -188,8 +187,7 @@ template <int NV> void Block(Lanes& s, Run& r, int k, int lanes) {
     }
 }
 
-void EscapeCountsT(const double* px, const double* py, int32_t n, int32_t limit,
-                   int32_t* counts) {
+void EscapeCountsT(const double* px, const double* py, int32_t n, int32_t limit, int32_t* counts) {
     if (n <= 0) {
         return;
     }

@@ -17,8 +17,8 @@ constexpr int64_t kTaskArea = 1024;
 // early wastes little and a long uniform border keeps every lane busy.
 constexpr int32_t kFirstChunk = 16;
 
-void FillPixels(const FastJob& job, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
-                uint8_t value, Tally& tally) {
+void FillPixels(const FastJob& job, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t value,
+                Tally& tally) {
     // The whole area counts, even pixels already counted as samples or shared lines.
     tally.filled += static_cast<uint64_t>(y2 - y1 + 1) * static_cast<uint64_t>(x2 - x1 + 1);
     for (int32_t row = y1; row <= y2; row++) {
@@ -27,8 +27,7 @@ void FillPixels(const FastJob& job, int32_t x1, int32_t y1, int32_t x2, int32_t 
     }
 }
 
-void AppendPixels(std::vector<PixelVisit>& visits, int32_t x1, int32_t y1, int32_t x2,
-                  int32_t y2) {
+void AppendPixels(std::vector<PixelVisit>& visits, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     for (int32_t row = y1; row <= y2; row++) {
         for (int32_t col = x1; col <= x2; col++) {
             visits.push_back({col, row});
@@ -135,8 +134,8 @@ void FastRenderRect(const FastJob& job, int32_t x1, int32_t y1, int32_t x2, int3
     const int32_t xb = x2 - h;
     const int32_t ya = y1 + k;
     const int32_t yb = y2 - k;
-    const int32_t parts[4][4] = {{x1, y1, xa, ya}, {xb, y1, x2, ya}, {xb, yb, x2, y2},
-                                 {x1, yb, xa, y2}};
+    const int32_t parts[4][4] = {
+        {x1, y1, xa, ya}, {xb, y1, x2, ya}, {xb, yb, x2, y2}, {x1, yb, xa, y2}};
     // Four small parts: all their pixels in one go, visited in the plain order.
     if (h < 5) {
         RenderSmallGroup(job, parts, 4);
@@ -151,5 +150,5 @@ void FastRenderRect(const FastJob& job, int32_t x1, int32_t y1, int32_t x2, int3
         }
         return;
     }
-    RunPartsInOrder(job, (x2 - x1) % 2 != 0, (y2 - y1) % 2 != 0, part);
+    RunPartsInOrder((x2 - x1) % 2 != 0, (y2 - y1) % 2 != 0, part);
 }

@@ -24,7 +24,7 @@ inline void HandOver() {
 inline void HandOver() {}
 #endif
 
-template <class Part> void RunPartsInOrder(const FastJob& job, bool xOdd, bool yOdd, Part& part) {
+template <class Part> void RunPartsInOrder(bool xOdd, bool yOdd, Part& part) {
     auto run = [&part](int a, int b) {
         HandOver();
         part(a);

@@ -1,0 +1,206 @@
+#include "engine/fast/fast_engine.h"
+
+#include "engine/fast/fast_job.h"
+#include "engine/fast/fast_subdivide.h"
+#include "engine/mirror.h"
+#include "engine/progress.h"
+#include "engine/render_state.h"
+#include "platform/dos/dos.h"
+
+#include <tbb/global_control.h>
+#include <tbb/info.h>
+#include <tbb/task_arena.h>
+#include <tbb/task_scheduler_observer.h>
+
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+const RenderEngine fastEngine = {"fast", FastRenderMirrored};
+
+// Workers render at idle priority, like the render thread, so the main thread stays
+// responsive while every core works.
+class IdleWorkers : public tbb::task_scheduler_observer {
+  public:
+    explicit IdleWorkers(tbb::task_arena& arena) : tbb::task_scheduler_observer(arena) {
+        observe(true);
+    }
+    void on_scheduler_entry(bool isWorker) override {
+        thread_local bool idle = false;
+        if (isWorker && !idle) {
+            DosSetPriority(PRTYS_THREAD, PRTYC_IDLETIME, 0, 0);
+            idle = true;
+        }
+    }
+};
+
+// The workers of one thread count. The calling thread only waits, so the arena reserves no
+// slot for it and the scheduler may start one worker per thread asked for.
+struct WorkerPool {
+    int32_t threads;
+    std::unique_ptr<tbb::global_control> control;
+    std::unique_ptr<tbb::task_arena> arena;
+    std::unique_ptr<IdleWorkers> observer;
+    std::unique_ptr<FastCounterSlot[]> slots; // one per worker, and one for outside the arena
+};
+
+std::mutex poolLock;
+int32_t wantedThreads = 0;
+// Lives for the whole run: the scheduler is not torn down while the program exits.
+WorkerPool* pool = nullptr;
+
+int32_t ThreadsFor(int32_t wanted) {
+    return wanted > 0 ? wanted : static_cast<int32_t>(tbb::info::default_concurrency());
+}
+
+WorkerPool& CurrentPool() {
+    std::lock_guard<std::mutex> lock(poolLock);
+    const int32_t threads = ThreadsFor(wantedThreads);
+    if (pool != nullptr && pool->threads == threads) {
+        return *pool;
+    }
+    auto next = std::make_unique<WorkerPool>();
+    next->threads = threads;
+    next->control = std::make_unique<tbb::global_control>(
+        tbb::global_control::max_allowed_parallelism, static_cast<size_t>(threads) + 1);
+    next->arena = std::make_unique<tbb::task_arena>(threads, 0);
+    next->arena->initialize();
+    next->observer = std::make_unique<IdleWorkers>(*next->arena);
+    next->slots = std::make_unique<FastCounterSlot[]>(threads + 1);
+    if (pool != nullptr) {
+        pool->observer->observe(false);
+        pool->arena->terminate();
+        delete pool;
+    }
+    pool = next.release();
+    return *pool;
+}
+
+int32_t Limit16(int32_t maxIter) {
+    return static_cast<int16_t>(static_cast<uint16_t>(maxIter & 0xffff));
+}
+
+struct Totals {
+    uint64_t computed = 0;
+    uint64_t reused = 0;
+    uint64_t filled = 0;
+};
+
+Totals SumSlots(const FastJob& job) {
+    Totals totals;
+    for (int32_t i = 0; i < job.slotCount; i++) {
+        totals.computed += job.slots[i].computed.load(std::memory_order_relaxed);
+        totals.reused += job.slots[i].reused.load(std::memory_order_relaxed);
+        totals.filled += job.slots[i].filled.load(std::memory_order_relaxed);
+    }
+    return totals;
+}
+
+// The job's counters as they stood before the render plus what the workers added; unsigned
+// 32-bit like the plain counters, so a huge image wraps the same way.
+void StoreCounters(const RenderJob& before, const Totals& totals) {
+    RenderJob& job = renderState.job;
+    job.pointsComputed = before.pointsComputed + static_cast<uint32_t>(totals.computed);
+    job.pointsReused = before.pointsReused + static_cast<uint32_t>(totals.reused);
+    job.pointsFilled = before.pointsFilled + static_cast<uint32_t>(totals.filled);
+}
+
+void ShowProgress(const FastJob& job, const RenderJob& before) {
+    if (Aborted(job) || static_cast<uint32_t>(engineClock() - renderState.lastProgressMs) <= 600) {
+        return;
+    }
+    StoreCounters(before, SumSlots(job));
+    ReportProgress();
+}
+
+// Renders the rectangle on the workers and waits, showing progress meanwhile.
+void RenderOnWorkers(WorkerPool& workers, const FastJob& job, const RenderJob& before, int32_t x1,
+                     int32_t y1, int32_t x2, int32_t y2) {
+    std::mutex doneLock;
+    std::condition_variable doneSignal;
+    bool done = false;
+    workers.arena->enqueue([&] {
+        FastRenderRect(job, x1, y1, x2, y2);
+        std::lock_guard<std::mutex> lock(doneLock);
+        done = true;
+        // Signalled under the lock: the waiter cannot return and destroy it before.
+        doneSignal.notify_one();
+    });
+    std::unique_lock<std::mutex> lock(doneLock);
+    while (!done) {
+        doneSignal.wait_for(lock, std::chrono::milliseconds(100));
+        if (!done) {
+            lock.unlock();
+            ShowProgress(job, before);
+            lock.lock();
+        }
+    }
+}
+
+} // namespace
+
+const RenderEngine* FastRenderEngine() {
+    return &fastEngine;
+}
+
+void UseFastEngine() {
+    RegisterRenderEngine(&fastEngine);
+    SelectRenderEngine(&fastEngine);
+}
+
+void SetFastEngineThreads(int32_t threads) {
+    std::lock_guard<std::mutex> lock(poolLock);
+    wantedThreads = threads < 0 ? 0 : (threads > 1024 ? 1024 : threads);
+}
+
+int32_t FastEngineThreads() {
+    std::lock_guard<std::mutex> lock(poolLock);
+    return ThreadsFor(wantedThreads);
+}
+
+void FastRenderMirrored(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    WorkerPool& workers = CurrentPool();
+    const RenderJob before = renderState.job;
+    for (int32_t i = 0; i <= workers.threads; i++) {
+        workers.slots[i].computed.store(0, std::memory_order_relaxed);
+        workers.slots[i].reused.store(0, std::memory_order_relaxed);
+        workers.slots[i].filled.store(0, std::memory_order_relaxed);
+    }
+    const FastJob job = {
+        renderState.imageBuffer,   before.imageWidth,         before.imageHeight,
+        renderState.xCoord.data(), renderState.yCoord.data(), Limit16(before.maxIter),
+        &renderState.abortRender,  workers.slots.get(),       workers.threads + 1};
+    // The axis row and the side to render, as RenderMirrored chooses them; the copy runs here
+    // once the workers are done.
+    const double* yCoord = job.yCoord;
+    int32_t mirrorCount = 0;
+    int32_t axis = 0;
+    int32_t towardLast = 0;
+    if (yCoord[y1] < 0.0 && yCoord[y2] > 0.0) {
+        axis = y1;
+        for (int32_t i = y1; i < y2; i++) {
+            if (std::fabs(yCoord[i]) < std::fabs(yCoord[axis])) {
+                axis = i;
+            }
+        }
+        const int32_t below = axis - y1;
+        const int32_t above = y2 - axis;
+        if (below > above) {
+            y2 = axis;
+            mirrorCount = above;
+            towardLast = 1;
+        } else {
+            y1 = axis;
+            mirrorCount = below;
+        }
+    }
+    RenderOnWorkers(workers, job, before, x1, y1, x2, y2);
+    StoreCounters(before, SumSlots(job));
+    if (mirrorCount > 0) {
+        MirrorRows(mirrorCount, axis, towardLast);
+    }
+}
