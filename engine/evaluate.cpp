@@ -48,8 +48,10 @@ uint8_t EvaluatePoint(int32_t col, int32_t row) {
         job.pointsReused++;
         return *pixel;
     }
-    const uint8_t value =
-        FoldCount(EscapeCount(renderState.xCoord[col], renderState.yCoord[row], job.maxIter));
+    const int32_t count =
+        EscapeCount(renderState.xCoord[col], renderState.yCoord[row], job.maxIter);
+    const uint8_t value = FoldCount(count);
+    job.escapeCountSum += static_cast<uint64_t>(count);
     job.pointsComputed++;
     *pixel = value;
     return value;

@@ -61,6 +61,7 @@ TEST(EvaluatePoint, StoresComputedValueAndReusesSetPixels) {
     EXPECT_EQ(EvaluatePoint(2, 0), 2); // p = 1: count 2
     EXPECT_EQ(renderState.job.pointsComputed, 2u);
     EXPECT_EQ(renderState.job.pointsReused, 0u);
+    EXPECT_EQ(renderState.job.escapeCountSum, 257u + 2u);
     // A set pixel is answered from the image, whatever the point would give.
     job.at(0, 0) = 7;
     EXPECT_EQ(EvaluatePoint(0, 0), 7);

@@ -37,6 +37,8 @@ struct RenderJob {
     uint32_t pointsComputed;
     uint32_t pointsReused;
     uint32_t pointsFilled;
+    // Sum of the escape counts of the computed points: the work done, for the benchmarks.
+    uint64_t escapeCountSum;
 };
 
 struct RenderState {

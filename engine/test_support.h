@@ -32,6 +32,7 @@ struct TestJob {
         renderState.job.pointsComputed = 0;
         renderState.job.pointsReused = 0;
         renderState.job.pointsFilled = 0;
+        renderState.job.escapeCountSum = 0;
         renderState.abortRender.store(0);
     }
     ~TestJob() { renderState.imageBuffer = saved; }
