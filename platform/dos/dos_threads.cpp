@@ -190,10 +190,12 @@ APIRET DosWaitThread(PTID ptid, ULONG option) {
         const auto before = Clock::now();
         service(5);
         // A service that returns at once every time (nothing to serve on this thread) must
-        // not turn the wait into a spin: after a run of quick returns, sleep on the thread's
-        // end for a millisecond between calls.
-        quickReturns = Clock::now() - before < std::chrono::milliseconds(1) ? quickReturns + 1 : 0;
-        if (quickReturns > 16) {
+        // not turn the wait into a spin; a burst of served calls must not be slowed either.
+        // So only a long run of quick returns costs a millisecond's sleep on the thread's end.
+        const bool quick = Clock::now() - before < std::chrono::milliseconds(1);
+        quickReturns = quick ? quickReturns + 1 : 0;
+        if (quickReturns >= 256) {
+            quickReturns = 0;
             std::unique_lock<std::mutex> guard(record->lock);
             record->changed.wait_for(guard, std::chrono::milliseconds(1),
                                      [&] { return record->ended; });
