@@ -72,3 +72,42 @@ inline MRESULT LoggingProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 }
 
 } // namespace pmtest
+
+namespace pmtest {
+
+// Every message a procedure saw, with its parameters.
+struct Seen {
+    HWND hwnd;
+    ULONG msg;
+    MPARAM mp1;
+    MPARAM mp2;
+};
+
+inline std::vector<Seen>& Recorded() {
+    static std::vector<Seen> seen; // GUI thread only
+    return seen;
+}
+
+inline MRESULT RecordingProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    Recorded().push_back({hwnd, msg, mp1, mp2});
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+// The messages recorded so far with the given numbers, in order.
+inline std::vector<ULONG> RecordedOf(std::initializer_list<ULONG> which) {
+    std::vector<ULONG> out;
+    for (const Seen& s : Recorded())
+        for (ULONG w : which)
+            if (s.msg == w)
+                out.push_back(s.msg);
+    return out;
+}
+
+// Dispatches what is queued for the calling thread without waiting.
+inline void DrainQueue(HAB hab) {
+    QMSG m;
+    while (WinPeekMsg(hab, &m, NULLHANDLE, 0, 0, PM_REMOVE))
+        WinDispatchMsg(hab, &m);
+}
+
+} // namespace pmtest
