@@ -37,7 +37,8 @@ APIRET DosCreateThread(PTID ptid, PFNTHREAD pfn, ULONG param, ULONG flag, ULONG 
 // weakest nice value where that is refused.
 APIRET DosSetPriority(ULONG scope, ULONG ulClass, LONG delta, ULONG PorTid);
 // DCWW_WAIT blocks until the thread has ended; meanwhile the calling thread keeps serving
-// calls sent to it (see DosSetWaitService).
+// calls sent to it (see DosSetWaitService). DCWW_NOWAIT gives ERROR_THREAD_NOT_TERMINATED
+// while it runs. A successful wait forgets the id; later waits give ERROR_INVALID_THREADID.
 APIRET DosWaitThread(PTID ptid, ULONG option);
 // QSV_MS_COUNT: milliseconds since start-up, wrapping at 2^32.
 APIRET DosQuerySysInfo(ULONG iStart, ULONG iLast, PVOID pBuf, ULONG cbBuf);
