@@ -87,7 +87,7 @@ TEST_F(DiveRace, BlitRacingBufferReplacementReadsOnlyLiveImages) {
     EXPECT_GT(shown + refused, 0);
 }
 
-// A blit that has found its buffer holds the instance; freeing that buffer waits for it.
+// A window whose lookup parks the blit that has found its buffer until the test lets it go.
 struct BlockingWindow {
     static inline std::mutex lock;
     static inline std::condition_variable changed;
@@ -107,42 +107,50 @@ struct BlockingWindow {
     static void Release(void*, bool) {}
 };
 
-TEST_F(DiveRace, FreeWaitsForTheBlitThatFoundTheBuffer) {
-    Surface surface(2, 1);
-    BlockingWindow::surface = &surface;
-    BlockingWindow::insideBlit = false;
-    BlockingWindow::mayFinish = false;
-    const DIVE_TARGET_PROVIDER provider{BlockingWindow::Acquire, BlockingWindow::Release};
-    DiveSetTargetProvider(&provider);
-    const ULONG buffer = AllocImage({"ab"});
-    std::vector<RECTL> all{{0, 0, 2, 1}};
-    SETUP_BLITTER setup = Record(2, 1, 2, 1, true, all);
-    ASSERT_EQ(DiveSetupBlitter(dive, &setup), DIVE_SUCCESS);
+// Freeing the buffer or closing the instance waits for it, so the caller may then free the
+// image memory.
+TEST_F(DiveRace, FreeAndCloseWaitForTheBlitThatFoundTheBuffer) {
+    for (bool close : {false, true}) {
+        SCOPED_TRACE(close ? "close" : "free");
+        Surface surface(2, 1);
+        BlockingWindow::surface = &surface;
+        BlockingWindow::insideBlit = false;
+        BlockingWindow::mayFinish = false;
+        const DIVE_TARGET_PROVIDER provider{BlockingWindow::Acquire, BlockingWindow::Release};
+        DiveSetTargetProvider(&provider);
+        const ULONG buffer = AllocImage({"ab"});
+        std::vector<RECTL> all{{0, 0, 2, 1}};
+        SETUP_BLITTER setup = Record(2, 1, 2, 1, true, all);
+        ASSERT_EQ(DiveSetupBlitter(dive, &setup), DIVE_SUCCESS);
 
-    ULONG blitRc = 1;
-    std::thread blitter([&] { blitRc = DiveBlitImage(dive, buffer, DIVE_BUFFER_SCREEN); });
-    {
-        std::unique_lock<std::mutex> guard(BlockingWindow::lock);
-        BlockingWindow::changed.wait(guard, [] { return BlockingWindow::insideBlit; });
+        ULONG blitRc = 1;
+        std::thread blitter([&] { blitRc = DiveBlitImage(dive, buffer, DIVE_BUFFER_SCREEN); });
+        {
+            std::unique_lock<std::mutex> guard(BlockingWindow::lock);
+            BlockingWindow::changed.wait(guard, [] { return BlockingWindow::insideBlit; });
+        }
+        std::atomic<bool> released{false};
+        std::thread releaser([&] {
+            EXPECT_EQ(close ? DiveClose(dive) : DiveFreeImageBuffer(dive, buffer), DIVE_SUCCESS);
+            released.store(true);
+        });
+        // With the blit parked inside, a release that does not wait would finish long before.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_FALSE(released.load()) << "released under a running blit";
+        {
+            std::lock_guard<std::mutex> guard(BlockingWindow::lock);
+            BlockingWindow::mayFinish = true;
+        }
+        BlockingWindow::changed.notify_all();
+        blitter.join();
+        releaser.join();
+        EXPECT_EQ(blitRc, DIVE_SUCCESS);
+        EXPECT_TRUE(released.load());
+        EXPECT_EQ(Read(surface), (Letters{"ab"}));
+        EXPECT_EQ(DiveBlitImage(dive, buffer, DIVE_BUFFER_SCREEN),
+                  close ? DIVE_ERR_INVALID_INSTANCE : DIVE_ERR_INVALID_BUFFER_NUMBER);
     }
-    std::atomic<bool> freed{false};
-    std::thread freer([&] {
-        EXPECT_EQ(DiveFreeImageBuffer(dive, buffer), DIVE_SUCCESS);
-        freed.store(true);
-    });
-    // With the blit parked inside, a free that does not wait would finish long before this.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_FALSE(freed.load()) << "the buffer was freed under a running blit";
-    {
-        std::lock_guard<std::mutex> guard(BlockingWindow::lock);
-        BlockingWindow::mayFinish = true;
-    }
-    BlockingWindow::changed.notify_all();
-    blitter.join();
-    freer.join();
-    EXPECT_EQ(blitRc, DIVE_SUCCESS);
-    EXPECT_TRUE(freed.load());
-    EXPECT_EQ(Read(surface), (Letters{"ab"}));
+    dive = 0; // closed above
 }
 
 } // namespace
