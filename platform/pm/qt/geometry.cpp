@@ -110,7 +110,8 @@ void UpdateScreenRect(HWND client) {
     POINTL o;
     if (!rec || !w || !PmOrigin(client, &o))
         return;
-    bool shown = w->isVisible() && !w->window()->isMinimized();
+    QWidget* top = w->window();
+    bool shown = top->isVisible() && !top->isMinimized() && !w->isHidden();
     std::lock_guard<std::mutex> lock(rec->mutex);
     rec->screenRect = RECTL{o.x, o.y, o.x + w->width(), o.y + w->height()};
     rec->shown = shown;
