@@ -63,6 +63,13 @@ WorkerPool& CurrentPool() {
     if (pool != nullptr && pool->threads == threads) {
         return *pool;
     }
+    // The old limit goes first: while two limits exist the smaller one holds.
+    if (pool != nullptr) {
+        pool->observer->observe(false);
+        pool->arena->terminate();
+        delete pool;
+        pool = nullptr;
+    }
     auto next = std::make_unique<WorkerPool>();
     next->threads = threads;
     next->control = std::make_unique<tbb::global_control>(
@@ -71,11 +78,6 @@ WorkerPool& CurrentPool() {
     next->arena->initialize();
     next->observer = std::make_unique<IdleWorkers>(*next->arena);
     next->slots = std::make_unique<FastCounterSlot[]>(threads + 1);
-    if (pool != nullptr) {
-        pool->observer->observe(false);
-        pool->arena->terminate();
-        delete pool;
-    }
     pool = next.release();
     return *pool;
 }
