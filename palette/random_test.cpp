@@ -1,8 +1,8 @@
 #include "palette/random.h"
+#include "platform/dos/test_watchdog.h"
 
-#include <chrono>
-#include <future>
 #include <gtest/gtest.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -42,11 +42,12 @@ TEST(NextRandom, NegativeSeedIsTakenModulo2To32) {
 }
 
 TEST(NextRandom, EachThreadStartsAsIfSeededWith1) {
+    vortexa::testing::Watchdog watchdog("the unseeded drawing thread");
     SeedRandom(4); // this thread's state must not leak into the new one
-    auto unseeded = std::async(std::launch::async, [] { return Draws(5); });
-    ASSERT_EQ(unseeded.wait_for(std::chrono::seconds(10)), std::future_status::ready)
-        << "watchdog: the drawing thread did not finish";
-    EXPECT_EQ(unseeded.get(), (std::vector<int32_t>{16838, 5758, 10113, 17515, 31051}));
+    std::vector<int32_t> unseeded;
+    std::thread drawer([&unseeded] { unseeded = Draws(5); });
+    drawer.join();
+    EXPECT_EQ(unseeded, (std::vector<int32_t>{16838, 5758, 10113, 17515, 31051}));
     // And this thread's sequence went on undisturbed.
     EXPECT_EQ(NextRandom(), 1817);
 }

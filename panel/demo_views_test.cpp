@@ -4,6 +4,7 @@
 #include "palette/random.h"
 #include "panel/demo_views.h"
 #include "platform/dive/dive.h"
+#include "platform/dos/test_watchdog.h"
 
 #include <charconv>
 #include <cstring>
@@ -114,6 +115,7 @@ TEST(DemoViews, RenderCompletelyWithStableCounters) {
         {112779, 33277, 119580}, {313720, 9009, 112600}, {377840, 10671, 39300},
         {409532, 11042, 100},
     };
+    vortexa::testing::Watchdog watchdog("the demo renders", std::chrono::seconds(100));
     DiagSink saved = SetDiagSink(nullptr);
     HDIVE instance = 0;
     ASSERT_EQ(DiveOpen(&instance, TRUE, nullptr), DIVE_SUCCESS);

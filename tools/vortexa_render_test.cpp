@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -19,8 +20,14 @@ struct Result {
     QByteArray err;
 };
 
-Result RunRender(const QStringList& args) {
+Result RunRender(const QStringList& args, rlim_t addressSpace = 0) {
     QProcess process;
+    if (addressSpace != 0) {
+        process.setChildProcessModifier([addressSpace] {
+            const rlimit limit{addressSpace, addressSpace};
+            setrlimit(RLIMIT_AS, &limit);
+        });
+    }
     process.start(QStringLiteral(VORTEXA_RENDER_PATH), args);
     // Watchdog: a hang fails the case instead of the suite.
     if (!process.waitForFinished(60000)) {
@@ -159,5 +166,16 @@ TEST(VortexaRender, ViewsDemosAndQuiet) {
                   c.counters);
     }
 }
+
+#ifndef VORTEXA_SANITIZER // the sanitizers need far more address space than any limit here
+TEST(VortexaRender, NoMemoryForTheImageFailsCleanly) {
+    // 16384 x 16384 needs 256 MiB for the image; the process gets less address space.
+    const Result r = RunRender({"--size", "16384x16384"}, 192u << 20);
+    EXPECT_EQ(r.status, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("Render refused: no memory for a 16384x16384 image\n"))
+        << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+}
+#endif
 
 } // namespace
