@@ -53,11 +53,12 @@ struct RenderState {
     std::mutex viewLock;
 
     // The image and its tables: written by the render thread only. The tables are sized for
-    // each job; bufferWidth x bufferHeight is the size imageBuffer was allocated for.
+    // each job; bufferWidth x bufferHeight is the size imageBuffer and its DIVE buffer were
+    // made for (atomic: the main thread reads it to set the blitter up for the shown image).
     RenderJob job;
     uint8_t* imageBuffer;
-    int32_t bufferWidth;
-    int32_t bufferHeight;
+    std::atomic<int32_t> bufferWidth;
+    std::atomic<int32_t> bufferHeight;
     std::vector<double> xCoord;
     std::vector<double> yCoord;
 
