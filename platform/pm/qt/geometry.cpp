@@ -194,8 +194,9 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
                        w->raise();
                        w->activateWindow();
                    }
-                   if (frame && frame->findChild<ClientWidget*>())
-                       frame->findChild<ClientWidget*>()->ReportSize();
+                   if (frame && rec->client != NULLHANDLE)
+                       if (auto* client = dynamic_cast<ClientWidget*>(WidgetOf(rec->client)))
+                           client->ReportSize();
                    return MRFROMLONG(1);
                })
                ? TRUE

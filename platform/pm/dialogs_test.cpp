@@ -1,0 +1,251 @@
+// Dialogs from a small template: controls at their dialog-unit places with their texts, the
+// messages clicks bring, radio groups, item text limits, Tab order and the frame's close.
+#include "platform/pm/pm.h"
+#include "platform/pm/pm_test_support.h"
+#include "platform/pm/qt/qt_access.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFontMetricsF>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTest>
+
+#include <cmath>
+#include <cstring>
+
+using pmtest::Recorded;
+
+namespace {
+
+constexpr ULONG ENTRY = WS_VISIBLE | WS_TABSTOP | ES_LEFT | ES_MARGIN | ES_AUTOSCROLL;
+constexpr ULONG PUSH = WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
+constexpr ULONG RADIO = WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON;
+constexpr ULONG LABEL = WS_VISIBLE | WS_GROUP | SS_TEXT | DT_LEFT | DT_TOP;
+
+// clang-format off
+const DLGITEMDEF items[] = {
+    {11, WC_ENTRYFIELD, "hello",   5, 60, 60,  8, ENTRY,                            "8.Helv"},
+    {12, WC_BUTTON,     "Go",      70, 58, 30, 12, PUSH,                            nullptr},
+    {13, WC_STATIC,     "Sizes",   5, 48, 30,  8, LABEL,                            nullptr},
+    {14, WC_BUTTON,     "Small",   5, 38, 40, 10, RADIO,                            nullptr},
+    {15, WC_BUTTON,     "Large",   5, 28, 40, 10, RADIO,                            nullptr},
+    {16, WC_STATIC,     "Other",   50, 48, 30, 8, LABEL,                            nullptr},
+    {17, WC_BUTTON,     "Alone",   50, 38, 40, 10, RADIO,                           nullptr},
+    {18, WC_STATIC,     "Box",     2,  2, 96, 22, WS_VISIBLE | WS_GROUP | SS_GROUPBOX, "10.Helv"},
+    {19, WC_ENTRYFIELD, "",        8,  6, 40,  8, ENTRY,                            nullptr},
+};
+// clang-format on
+const DLGTEMPLATEDEF dialogTemplate = {200,
+                                       850,
+                                       "Test dialog",
+                                       10,
+                                       20,
+                                       110,
+                                       75,
+                                       WS_VISIBLE | FS_DLGBORDER,
+                                       FCF_TITLEBAR,
+                                       "8.Helv",
+                                       0,
+                                       items,
+                                       sizeof items / sizeof items[0]};
+const PMRESOURCE resources[] = {{RT_DIALOG, 200, &dialogTemplate}};
+
+bool visibleAtInit = true;
+MRESULT DialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    Recorded().push_back({hwnd, msg, mp1, mp2});
+    if (msg == WM_INITDLG) {
+        visibleAtInit = PmWidgetOf(hwnd) && PmWidgetOf(hwnd)->isVisible();
+        return MRFROMLONG(TRUE);
+    }
+    if (msg == WM_COMMAND || msg == WM_CONTROL)
+        return nullptr; // handled; the default would dismiss the dialog
+    return WinDefDlgProc(hwnd, msg, mp1, mp2);
+}
+
+class DialogsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        hab = WinInitialize(0);
+        hmq = WinCreateMsgQueue(hab, 0);
+        ASSERT_TRUE(WinBindResources(NULLHANDLE, resources, 1));
+        Recorded().clear();
+        dlg = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, DialogProc, NULLHANDLE, 200, nullptr);
+        ASSERT_NE(dlg, NULLHANDLE);
+    }
+    void TearDown() override {
+        WinDestroyWindow(dlg);
+        WinDestroyMsgQueue(hmq);
+        WinTerminate(hab);
+    }
+    QWidget* Item(ULONG id) { return PmWidgetOf(WinWindowFromID(dlg, id)); }
+    // Takes the next posted message of the kind, or fails.
+    QMSG Take(ULONG msg) {
+        QMSG m{};
+        EXPECT_TRUE(WinPeekMsg(hab, &m, NULLHANDLE, msg, msg, PM_REMOVE)) << "message " << msg;
+        return m;
+    }
+    void ClickRadio(ULONG id) {
+        auto* radio = qobject_cast<QRadioButton*>(Item(id));
+        ASSERT_NE(radio, nullptr);
+        QStyleOptionButton option;
+        option.initFrom(radio);
+        QPoint at = radio->style()
+                        ->subElementRect(QStyle::SE_RadioButtonIndicator, &option, radio)
+                        .center();
+        QTest::mouseClick(radio, Qt::LeftButton, {}, at);
+    }
+    HAB hab = NULLHANDLE;
+    HMQ hmq = NULLHANDLE;
+    HWND dlg = NULLHANDLE;
+};
+
+TEST_F(DialogsTest, ControlsSitAtTheirDialogUnitPlacesWithTheirTexts) {
+    QWidget* top = PmWidgetOf(dlg);
+    ASSERT_NE(top, nullptr);
+    EXPECT_TRUE(top->isVisible());
+    EXPECT_FALSE(visibleAtInit) << "WM_INITDLG comes before the dialog shows";
+    EXPECT_EQ(top->windowTitle(), QString("Test dialog"));
+    // Dialog units of the template's font, computed here from the font itself.
+    QFont helv("DejaVu Sans");
+    helv.setPointSize(8);
+    QFontMetricsF fm(helv);
+    const double ux = fm.averageCharWidth() / 4.0, uy = fm.height() / 8.0;
+    auto px = [](double units, double unit) { return int(std::lround(units * unit)); };
+    // The first item fixes where the template's origin lies; all others follow from it.
+    const DLGITEMDEF& first = items[0];
+    QWidget* w0 = Item(first.id);
+    ASSERT_NE(w0, nullptr);
+    const QRect r0(w0->mapTo(top, QPoint(0, 0)), w0->size());
+    const int originX = r0.left() - px(first.x, ux);
+    const int originBottom = r0.top() + r0.height() + px(first.y, uy); // Qt y of template y=0
+    SWP swp0;
+    ASSERT_TRUE(WinQueryWindowPos(WinWindowFromID(dlg, first.id), &swp0));
+    for (const DLGITEMDEF& d : items) {
+        SCOPED_TRACE(d.id);
+        QWidget* w = Item(d.id);
+        ASSERT_NE(w, nullptr);
+        QRect r(w->mapTo(top, QPoint(0, 0)), w->size());
+        EXPECT_EQ(r.left(), originX + px(d.x, ux));
+        EXPECT_EQ(r.width(), px(d.x + d.cx, ux) - px(d.x, ux));
+        EXPECT_EQ(r.top() + r.height(), originBottom - px(d.y, uy)) << "y counts upward";
+        EXPECT_EQ(r.height(), px(d.y + d.cy, uy) - px(d.y, uy));
+        SWP swp;
+        ASSERT_TRUE(WinQueryWindowPos(WinWindowFromID(dlg, d.id), &swp));
+        EXPECT_EQ(swp.y - swp0.y, px(d.y, uy) - px(first.y, uy)) << "PM position, y up";
+        EXPECT_EQ(swp.cx, r.width());
+        char text[32];
+        WinQueryDlgItemText(dlg, d.id, sizeof text, text);
+        EXPECT_STREQ(text, d.text);
+    }
+    EXPECT_EQ(qobject_cast<QLineEdit*>(Item(11))->text(), QString("hello"));
+    EXPECT_EQ(qobject_cast<QPushButton*>(Item(12))->text(), QString("Go"));
+    EXPECT_EQ(qobject_cast<QLabel*>(Item(13))->text(), QString("Sizes"));
+    EXPECT_EQ(qobject_cast<QGroupBox*>(Item(18))->title(), QString("Box"));
+    EXPECT_EQ(Item(12)->font().pointSize(), 8) << "inherits the dialog's 8.Helv";
+    EXPECT_EQ(Item(18)->font().pointSize(), 10);
+    EXPECT_EQ(Item(18)->font().family(), QString("DejaVu Sans"));
+    EXPECT_EQ(WinWindowFromID(dlg, 999), NULLHANDLE);
+    EXPECT_EQ(WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, DialogProc, NULLHANDLE, 201, nullptr),
+              NULLHANDLE)
+        << "no such template";
+}
+
+TEST_F(DialogsTest, PushButtonClickPostsCommand) {
+    QTest::mouseClick(Item(12), Qt::LeftButton);
+    QMSG m = Take(WM_COMMAND);
+    EXPECT_EQ(m.hwnd, dlg);
+    EXPECT_EQ(SHORT1FROMMP(m.mp1), 12);
+    EXPECT_EQ(SHORT1FROMMP(m.mp2), CMDSRC_PUSHBUTTON);
+    Recorded().clear();
+    WinDispatchMsg(hab, &m);
+    ASSERT_EQ(Recorded().size(), 1u);
+    EXPECT_EQ(Recorded()[0].msg, ULONG(WM_COMMAND));
+    EXPECT_TRUE(PmWidgetOf(dlg)->isVisible()) << "the procedure handled it";
+    // The default handling dismisses the dialog.
+    WinDefDlgProc(dlg, WM_COMMAND, MPFROMSHORT(12), nullptr);
+    EXPECT_FALSE(PmWidgetOf(dlg)->isVisible());
+    EXPECT_TRUE(WinIsWindow(hab, dlg));
+}
+
+TEST_F(DialogsTest, RadioClicksPostControlAndStayExclusiveWithinTheirGroup) {
+    for (ULONG id : {14, 15, 17})
+        EXPECT_FALSE(qobject_cast<QRadioButton*>(Item(id))->isChecked()) << "none at start";
+    struct Step {
+        ULONG click;
+        bool small, large, alone;
+    };
+    const Step steps[] = {{14, true, false, false},
+                          {15, false, true, false},
+                          {17, false, true, true}, // another group: "Large" stays
+                          {15, false, true, true}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.click);
+        ClickRadio(s.click);
+        QMSG m = Take(WM_CONTROL);
+        EXPECT_EQ(m.hwnd, dlg);
+        EXPECT_EQ(SHORT1FROMMP(m.mp1), s.click);
+        EXPECT_EQ(SHORT2FROMMP(m.mp1), BN_CLICKED);
+        EXPECT_EQ(qobject_cast<QRadioButton*>(Item(14))->isChecked(), s.small);
+        EXPECT_EQ(qobject_cast<QRadioButton*>(Item(15))->isChecked(), s.large);
+        EXPECT_EQ(qobject_cast<QRadioButton*>(Item(17))->isChecked(), s.alone);
+    }
+}
+
+TEST_F(DialogsTest, ItemTextKeepsOneByteForTheZero) {
+    ASSERT_TRUE(WinSetDlgItemText(dlg, 11, "-0.74272314546484390000000"));
+    EXPECT_EQ(qobject_cast<QLineEdit*>(Item(11))->text(), QString("-0.74272314546484390000000"));
+    char buffer[21];
+    std::memset(buffer, '#', sizeof buffer);
+    EXPECT_EQ(WinQueryDlgItemText(dlg, 11, 20, buffer), 19u);
+    EXPECT_STREQ(buffer, "-0.7427231454648439");
+    EXPECT_EQ(buffer[20], '#') << "nothing written past the 20 bytes";
+    // Typed text is what the program reads back.
+    auto* edit = qobject_cast<QLineEdit*>(Item(19));
+    edit->setFocus();
+    QTest::keyClicks(edit, "1234");
+    EXPECT_EQ(WinQueryDlgItemText(dlg, 19, 20, buffer), 4u);
+    EXPECT_STREQ(buffer, "1234");
+    ASSERT_TRUE(WinSetDlgItemText(dlg, 13, "Sizes now"));
+    EXPECT_EQ(qobject_cast<QLabel*>(Item(13))->text(), QString("Sizes now"));
+    EXPECT_EQ(WinQueryDlgItemText(dlg, 999, 20, buffer), 0u);
+    EXPECT_STREQ(buffer, "");
+    EXPECT_FALSE(WinSetDlgItemText(dlg, 999, "x"));
+}
+
+TEST_F(DialogsTest, TabFollowsTheTabStopsInTemplateOrder) {
+    std::vector<QWidget*> stops;
+    for (const DLGITEMDEF& d : items)
+        if (d.style & WS_TABSTOP)
+            stops.push_back(Item(d.id));
+    std::vector<QWidget*> chain;
+    QWidget* w = stops.front();
+    for (int guard = 0; guard < 100 && chain.size() < stops.size(); ++guard) {
+        if (std::find(stops.begin(), stops.end(), w) != stops.end())
+            chain.push_back(w);
+        w = w->nextInFocusChain();
+    }
+    EXPECT_EQ(chain, stops);
+}
+
+TEST_F(DialogsTest, TitleBarOnlyDialogCannotBeClosedFromTheWindowManager) {
+    PmWidgetOf(dlg)->close();
+    QMSG m;
+    EXPECT_FALSE(WinPeekMsg(hab, &m, NULLHANDLE, WM_CLOSE, WM_CLOSE, PM_REMOVE));
+    EXPECT_TRUE(PmWidgetOf(dlg)->isVisible());
+    EXPECT_FALSE(PmWidgetOf(dlg)->windowFlags() & Qt::WindowCloseButtonHint);
+    // Destroying it takes its items along.
+    HWND item = WinWindowFromID(dlg, 11);
+    ASSERT_TRUE(WinDestroyWindow(dlg));
+    EXPECT_FALSE(WinIsWindow(hab, item));
+    EXPECT_EQ(PmWidgetOf(item), nullptr);
+    dlg = NULLHANDLE;
+}
+
+} // namespace

@@ -1,0 +1,40 @@
+// Template font names and dialog units.
+#include "platform/pm/qt/dialog_fonts.h"
+#include "platform/pm/qt/qt_access.h"
+
+#include <QFontMetricsF>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace pm::qt {
+
+QFont FontFromName(const char* fontNameSize) {
+    int points = 8;
+    const char* face = "Helv";
+    if (fontNameSize != nullptr) {
+        char* end = nullptr;
+        long p = std::strtol(fontNameSize, &end, 10);
+        if (end != fontNameSize && *end == '.' && p > 0 && p < 200) {
+            points = int(p);
+            face = end + 1;
+        }
+    }
+    const bool mono = std::strncmp(face, "Courier", 7) == 0 || std::strcmp(face, "System VIO") == 0;
+    QFont font(mono ? QStringLiteral("DejaVu Sans Mono") : QStringLiteral("DejaVu Sans"));
+    font.setStyleHint(mono ? QFont::Monospace : QFont::SansSerif);
+    font.setPointSize(points);
+    return font;
+}
+
+DialogUnits DialogUnitsOf(const QFont& font) {
+    QFontMetricsF fm(font);
+    return {fm.averageCharWidth() / 4.0, fm.height() / 8.0};
+}
+
+} // namespace pm::qt
+
+PmDialogUnits PmDialogUnitsFor(const char* fontNameSize) {
+    auto du = pm::qt::DialogUnitsOf(pm::qt::FontFromName(fontNameSize));
+    return {du.x, du.y};
+}

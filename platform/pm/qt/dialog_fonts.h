@@ -1,0 +1,18 @@
+// Fonts named as templates name them ("8.Helv") and the dialog units they define.
+#pragma once
+
+#include <QFont>
+
+namespace pm::qt {
+
+// "<points>.<face>": Helv and Helvetica map to a Helvetica-like sans face (DejaVu Sans),
+// Courier to a monospaced face; a missing or malformed name gives 8-point sans.
+QFont FontFromName(const char* fontNameSize);
+
+struct DialogUnits {
+    double x; // average character width / 4
+    double y; // character height / 8
+};
+DialogUnits DialogUnitsOf(const QFont& font);
+
+} // namespace pm::qt
