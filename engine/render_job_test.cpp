@@ -4,9 +4,13 @@
 #include "engine/subdivide.h"
 #include "engine/test_support.h"
 #include "platform/dive/dive.h"
+#include "platform/dos/dos.h"
+
+#include "platform/dos/test_watchdog.h"
 
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -228,6 +232,68 @@ TEST_F(RenderJobTest, DefaultViewCounters) {
         EXPECT_EQ(renderState.pointsFilled.load(), c.filled);
         EXPECT_EQ(SetPixels(), static_cast<size_t>(c.width) * c.height);
     }
+}
+
+void AbortAtFirstTitle(const char*) {
+    renderState.abortRender.store(1);
+}
+
+TEST_F(RenderJobTest, AbortDuringTheRenderLeavesAPartialImage) {
+    // The first progress title (the clock jumps 1000 ms per reading) asks the render to stop:
+    // the rectangles still pending return without work, the mirror copies what exists.
+    ProgressProbe probe(0, 1000);
+    progressText = AbortAtFirstTitle;
+    SetDefaultView(640, 640);
+    RunRenderJob();
+    const size_t set = SetPixels();
+    EXPECT_GT(set, 0u);
+    EXPECT_LT(set, 640u * 640u / 4);
+    EXPECT_EQ(renderState.abortRender.load(), 1);
+    // Counters and seconds are those of the abandoned render, published all the same.
+    EXPECT_GT(renderState.pointsComputed.load(), 0);
+    EXPECT_EQ(renderState.pointsComputed.load(),
+              static_cast<int32_t>(renderState.job.pointsComputed));
+    EXPECT_GT(renderState.renderSeconds.load(), 0.0);
+    // The next job clears the flag and renders in full.
+    progressText = RecordProgress;
+    RunRenderJob();
+    EXPECT_EQ(SetPixels(), 640u * 640u);
+}
+
+std::atomic<bool> jobPrepared{false};
+ULONG ClockThatSeesThePreparation() {
+    jobPrepared.store(true);
+    return DosMsCount();
+}
+
+TEST_F(RenderJobTest, MainThreadWritesWhileTheJobRuns) {
+    vortexa::testing::Watchdog watchdog("the render thread", std::chrono::seconds(60));
+    // Many interior points at 3000 iterations: the render lasts long enough to overlap.
+    SetView(400, 400, -2.1, -1.55, 3.1, 3000);
+    jobPrepared.store(false);
+    EngineClockFn saved = engineClock;
+    engineClock = ClockThatSeesThePreparation; // first read at the end of the preparation
+    std::atomic<bool> done{false};
+    std::thread render([&done] {
+        RunRenderJob();
+        done.store(true);
+    });
+    while (!jobPrepared.load()) {
+        std::this_thread::yield();
+    }
+    // The main thread's writes go under the lock; the job keeps its own copy.
+    int writes = 0;
+    for (; !done.load(); writes++) {
+        SetView(64 + writes % 7, 64, -1.0, -1.0, 2.0, 100 + writes % 5);
+        (void)renderState.pointsComputed.load(std::memory_order_relaxed);
+    }
+    render.join();
+    engineClock = saved;
+    EXPECT_GT(writes, 0);
+    EXPECT_EQ(renderState.job.imageWidth, 400);
+    EXPECT_EQ(renderState.job.maxIter, 3000);
+    // No count of this view folds to 0, so a complete render sets every pixel.
+    EXPECT_EQ(SetPixels(), 400u * 400u);
 }
 
 } // namespace
