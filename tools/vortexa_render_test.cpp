@@ -167,6 +167,42 @@ TEST(VortexaRender, ViewsDemosAndQuiet) {
     }
 }
 
+TEST(VortexaRender, IterationsOverrideTheDemoLimitInAnyOrder) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QStringList variants[] = {
+        {"--demo", "2", "--iterations", "300"},
+        {"--iterations", "300", "--demo", "2"},
+        {"--view", "-0.1831508196967185,1.091565334097969,1.916589855067125e-07", "--iterations",
+         "300"},
+    };
+    QByteArray first;
+    for (int i = 0; i < 3; i++) {
+        SCOPED_TRACE(variants[i].join(' ').toStdString());
+        const QString raw = dir.filePath(QString::number(i));
+        const Result r = RunRender(QStringList(variants[i]) << "--size"
+                                                            << "96x64"
+                                                            << "--quiet"
+                                                            << "--raw" << raw);
+        ASSERT_EQ(r.status, 0) << r.err.toStdString();
+        QFile file(raw);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        ASSERT_EQ(bytes.size(), 96 * 64);
+        if (i == 0) {
+            first = bytes;
+        } else {
+            EXPECT_EQ(bytes, first);
+        }
+    }
+    // Without the override the demo's own limit of 4096 gives another image.
+    const QString raw = dir.filePath("own");
+    ASSERT_EQ(RunRender({"--demo", "2", "--size", "96x64", "--quiet", "--raw", raw}).status, 0);
+    QFile file(raw);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_NE(file.readAll(), first);
+}
+
 #ifndef VORTEXA_SANITIZER // the sanitizers need far more address space than any limit here
 TEST(VortexaRender, NoMemoryForTheImageFailsCleanly) {
     // 16384 x 16384 needs 256 MiB for the image; the process gets less address space.
