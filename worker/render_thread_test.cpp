@@ -122,10 +122,17 @@ int IdleThreads() {
     return idle;
 }
 
-using RenderThreadTest = RenderThreadHarness;
+class RenderThreadTest : public RenderThreadHarness {
+  protected:
+    // n requests finished: the idle title is sent, but the report is posted before it and may
+    // be taken after it, so wait for both.
+    bool PumpUntilServed(size_t n) {
+        return PumpUntil([n] { return CountOf(kIdle) >= n && CountOf("done") >= n; });
+    }
+};
 
 TEST_F(RenderThreadTest, RendersTheDefaultViewAtStartAndThenEachRequest) {
-    ASSERT_TRUE(PumpUntilCount(kIdle, 1));
+    ASSERT_TRUE(PumpUntilServed(1));
     EXPECT_SEQUENCE(kServed);
     ASSERT_EQ(snapshots.size(), 1u);
     // The thread reset the view itself; the size it found in range stays.
@@ -135,7 +142,7 @@ TEST_F(RenderThreadTest, RendersTheDefaultViewAtStartAndThenEachRequest) {
     EXPECT_EQ(IdleThreads(), 1) << "the render thread should run at idle priority";
 
     Post(UM_RENDER);
-    ASSERT_TRUE(PumpUntilCount(kIdle, 2));
+    ASSERT_TRUE(PumpUntilServed(2));
     EXPECT_SEQUENCE(Times(kServed, 2));
 }
 
@@ -152,7 +159,7 @@ TEST_F(RenderThreadTest, QueuedRequestsAreServedInOrderAndOthersDropped) {
         {"two without abort, as Calc this posts", {UM_RENDER, UM_RENDER}, 2},
         {"foreign messages dropped", {WM_USER + 7, WM_CLOSE, WM_NULL, UM_RENDERDONE, UM_RENDER}, 1},
     };
-    ASSERT_TRUE(PumpUntilCount(kIdle, 1));
+    ASSERT_TRUE(PumpUntilServed(1));
     int expected = 1;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -162,7 +169,7 @@ TEST_F(RenderThreadTest, QueuedRequestsAreServedInOrderAndOthersDropped) {
         // A marker request: everything before it has been taken from the queue when it is done.
         Post(UM_RENDER);
         expected += row.served + 1;
-        ASSERT_TRUE(PumpUntilCount(kIdle, expected));
+        ASSERT_TRUE(PumpUntilServed(expected));
         EXPECT_SEQUENCE(Times(kServed, expected));
         for (size_t i = 1; i < snapshots.size(); ++i)
             ExpectComplete(snapshots[i], 64, "each request renders in full");
@@ -178,7 +185,7 @@ TEST_F(RenderThreadTest, AbortedRenderIsFinishedAndLaterRequestsServedInFull) {
         int laterRequests;
     };
     const Row rows[] = {{"abandoned, nothing after", 0}, {"two requests during the render", 2}};
-    ASSERT_TRUE(PumpUntilCount(kIdle, 1));
+    ASSERT_TRUE(PumpUntilServed(1));
     int served = 1;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -194,7 +201,7 @@ TEST_F(RenderThreadTest, AbortedRenderIsFinishedAndLaterRequestsServedInFull) {
             Post(UM_RENDER);
         const size_t first = snapshots.size();
         served += 1 + row.laterRequests;
-        ASSERT_TRUE(PumpUntilCount(kIdle, served));
+        ASSERT_TRUE(PumpUntilServed(served));
         EXPECT_SEQUENCE(Times(kServed, served));
         ASSERT_EQ(snapshots.size(), static_cast<size_t>(served));
         ExpectCutShort(snapshots[first], "the running render");
@@ -207,7 +214,7 @@ TEST_F(RenderThreadTest, AbortedRenderIsFinishedAndLaterRequestsServedInFull) {
 // its blitter request is served while the main thread waits for the thread, the queued
 // requests are skipped and the thread ends.
 TEST_F(RenderThreadTest, QuitSkipsQueuedRequestsAndIsServedWhileWaited) {
-    ASSERT_TRUE(PumpUntilCount(kIdle, 1));
+    ASSERT_TRUE(PumpUntilServed(1));
     SetLongView();
     Post(UM_RENDER);
     ASSERT_TRUE(PumpUntilCount("progress", 1)) << "the long render never showed its progress";
