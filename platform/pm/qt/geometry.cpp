@@ -2,6 +2,8 @@
 // outer bottom-left corner, a child's is relative to its parent) and the system values.
 #include "platform/pm/qt/widgets.h"
 
+#include <optional>
+
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -149,6 +151,7 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
                    if (!w)
                        return nullptr;
                    auto frame = dynamic_cast<FrameWidget*>(w);
+                   std::optional<QRect> placed; // a top-level's requested geometry
                    if (fl & (SWP_MOVE | SWP_SIZE)) {
                        if (w->isWindow()) {
                            ULONG fcf = frame ? frame->createFlags() : 0;
@@ -165,6 +168,7 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
                            if (frame && !(fcf & FCF_SIZEBORDER))
                                w->setFixedSize(content.size());
                            w->setGeometry(content);
+                           placed = content;
                            if (frame)
                                frame->LayoutClient();
                        } else {
@@ -186,8 +190,14 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
                        else
                            w->raise();
                    }
-                   if (fl & SWP_SHOW)
+                   if (fl & SWP_SHOW) {
                        w->show();
+                       // A first show may place the window differently (the offscreen
+                       // platform pushes a frame at the screen's corner inward by its own
+                       // margin): the position asked for wins.
+                       if (placed && w->geometry() != *placed)
+                           w->setGeometry(*placed);
+                   }
                    if (fl & SWP_HIDE)
                        w->hide();
                    if (fl & SWP_ACTIVATE) {
