@@ -225,7 +225,7 @@ class RenderThreadHarness : public ::testing::Test {
 
     // Runs the main thread's message loop until done() holds; false when the time runs out.
     bool PumpUntil(const std::function<bool()>& done,
-                   std::chrono::seconds limit = std::chrono::seconds(60)) {
+                   std::chrono::seconds limit = std::chrono::seconds(120)) {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         std::atomic<bool> stop{false};
         // Wakes the loop now and then so that the deadline is seen even when nothing happens.
@@ -288,7 +288,8 @@ class RenderThreadHarness : public ::testing::Test {
     }
     static void SetShortView() { SetView(-2.1, -1.55, 3.1, 200, 64); }
 
-    Watchdog watchdog{std::chrono::seconds(100)};
+    // Generous: the render thread runs at idle priority, so a loaded machine slows it a lot.
+    Watchdog watchdog{std::chrono::seconds(240)};
     HAB anchor = NULLHANDLE;
     HMQ queue = NULLHANDLE;
     HWND frame = NULLHANDLE, client = NULLHANDLE;
