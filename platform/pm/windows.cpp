@@ -81,6 +81,8 @@ void Surface::Resize(int w, int h) {
         return;
     std::vector<uint32_t> next(size_t(w) * size_t(h), 0xff000000u);
     int cw = std::min(w, width), ch = std::min(h, height);
+    if (cw == 0)
+        ch = 0; // nothing to keep; and no row of an empty surface may be addressed
     for (int row = 0; row < ch; ++row) // row counted from the bottom edge
         std::copy_n(&pixels[size_t(height - 1 - row) * width], cw, &next[size_t(h - 1 - row) * w]);
     pixels.swap(next);
