@@ -10,7 +10,9 @@
 //   checked numbers.
 // - Requests still queued ahead of the WM_QUIT are skipped: before serving a UM_RENDER the
 //   thread looks for a pending WM_QUIT, and when there is one it drops the request, so the quit
-//   comes after at most the one render that was already running.
+//   comes after at most the one render that was already running. A request taken just before
+//   the quit was posted starts a job that clears abortRender; the main thread keeps raising the
+//   flag while it waits, so that job stops at once as well.
 // - The DIVE instance and the windows are released only after this thread has ended, so it
 //   never touches them afterwards; renderQueue is cleared before the queue goes away, so a late
 //   post fails instead of naming a dead queue.
