@@ -29,9 +29,14 @@ constexpr int kVecs = 4;
 constexpr int kMaxLanes = HWY_MAX_BYTES / sizeof(double);
 constexpr int kSlots = kVecs * kMaxLanes;
 constexpr int kBlock = 8;
+#ifndef VORTEXA_REFILL_AT
+#define VORTEXA_REFILL_AT 3
+#endif
+// Finished lanes that make a refill worth its cost while points are left.
+constexpr int kRefillAt = VORTEXA_REFILL_AT;
 
-// The per-lane state between blocks. A lane is live while it holds a point; at the start of a
-// block every live lane is still iterating (finished lanes were refilled or retired).
+// The per-lane state while the registers are being refilled. A lane is live while it holds a
+// point; at the start of a run of blocks every live lane is still iterating.
 struct Lanes {
     alignas(64) double x[kSlots];
     alignas(64) double y[kSlots];
@@ -41,23 +46,26 @@ struct Lanes {
     alignas(64) double live[kSlots]; // all bits set or clear: a mask kept as a vector
     alignas(64) double sx[kSlots];   // the orbit value saved for the periodicity check
     alignas(64) double sy[kSlots];
-    alignas(64) double since[kSlots];    // blocks since the last save
-    alignas(64) double interval[kSlots]; // blocks between saves, doubling (Brent)
-    int32_t point[kSlots];               // index of the lane's point, -1 when retired
+    alignas(64) double span[kSlots];  // blocks between saves, doubling (Brent)
+    alignas(64) double next[kSlots];  // the block at which the next save happens
+    alignas(64) double done[kSlots];  // masks of the lanes that finished, and of those
+    alignas(64) double cycle[kSlots]; // that finished on a repeated orbit value
+    int32_t point[kSlots];            // index of the lane's point, -1 when retired
 };
 
 // One step of z <- z^2 + p for one register, exactly as the scalar evaluation writes it:
 // the squares serve the escape test of z and the next value, x' = (x^2 - y^2) + px,
-// y' = y * (x + x) + py. A lane stops counting at its first escape and never restarts.
-HWY_INLINE void Step(V& x, V& y, const V cx, const V cy, V& cnt, M& act, const V four,
-                     const V one) {
+// y' = y * (x + x) + py. A lane whose z fails the test gets a NaN as its next y: every later
+// test fails too, so it stops counting for good, and the NaN marks it as escaped.
+HWY_INLINE void Step(V& x, V& y, const V cx, const V cy, V& cnt, const V four, const V one,
+                     const V nan) {
     const V xx = hn::Mul(x, x);
     const V yy = hn::Mul(y, y);
-    act = hn::And(act, hn::Lt(hn::Add(xx, yy), four));
-    cnt = hn::Add(cnt, hn::IfThenElseZero(act, one));
+    const M below = hn::Lt(hn::Add(xx, yy), four);
+    cnt = hn::Add(cnt, hn::IfThenElseZero(below, one));
     const V ny = hn::Add(hn::Mul(y, hn::Add(x, x)), cy);
     x = hn::Add(hn::Sub(xx, yy), cx);
-    y = ny;
+    y = hn::IfThenElse(below, ny, nan);
 }
 
 struct Run {
@@ -68,6 +76,8 @@ struct Run {
     int32_t next;
     int32_t limit;
     int32_t liveCount;
+    int32_t minLeft; // steps every live lane may still take before its limit
+    double block;    // blocks run so far
 };
 
 void Load(Lanes& s, Run& r, int slot) {
@@ -80,8 +90,8 @@ void Load(Lanes& s, Run& r, int slot) {
     s.live[slot] = std::bit_cast<double>(~uint64_t{0});
     s.sx[slot] = std::numeric_limits<double>::quiet_NaN();
     s.sy[slot] = std::numeric_limits<double>::quiet_NaN();
-    s.since[slot] = 0.0;
-    s.interval[slot] = 1.0;
+    s.span[slot] = 1.0;
+    s.next[slot] = r.block + 1.0;
     s.point[slot] = p;
 }
 
@@ -94,8 +104,8 @@ void Retire(Lanes& s, int slot) {
     s.live[slot] = 0.0;
     s.sx[slot] = std::numeric_limits<double>::quiet_NaN();
     s.sy[slot] = std::numeric_limits<double>::quiet_NaN();
-    s.since[slot] = 0.0;
-    s.interval[slot] = 1.0;
+    s.span[slot] = 1.0;
+    s.next[slot] = -1.0;
     s.point[slot] = -1;
 }
 
@@ -108,19 +118,24 @@ void Move(Lanes& s, int to, int from) {
     s.live[to] = s.live[from];
     s.sx[to] = s.sx[from];
     s.sy[to] = s.sy[from];
-    s.since[to] = s.since[from];
-    s.interval[to] = s.interval[from];
+    s.span[to] = s.span[from];
+    s.next[to] = s.next[from];
     s.point[to] = s.point[from];
     Retire(s, from);
 }
 
-// Runs k steps on the first NV registers, then settles every lane that finished.
-template <int NV> void Block(Lanes& s, Run& r, int k, int lanes) {
+// Runs blocks on the first NV registers, kept in registers, until enough lanes have finished
+// (their point escaped, reached the limit or came back to exactly a saved orbit value) to be
+// worth refilling. A finished lane waits with its count frozen: an escaped lane's NaN stops its
+// counting, a lane at the limit ends the run at once, and a repeat is remembered.
+template <int NV> void RunBlocks(Lanes& s, Run& r, int lanes, int wanted) {
     const D d;
     const V four = hn::Set(d, 4.0);
     const V one = hn::Set(d, 1.0);
-    V x[NV], y[NV], cx[NV], cy[NV], cnt[NV];
-    M act[NV];
+    const V nan = hn::Set(d, std::numeric_limits<double>::quiet_NaN());
+    const V limit = hn::Set(d, static_cast<double>(r.limit));
+    V x[NV], y[NV], cx[NV], cy[NV], cnt[NV], sx[NV], sy[NV], span[NV], next[NV];
+    M live[NV], done[NV], cycle[NV];
     for (int v = 0; v < NV; v++) {
         const int o = v * lanes;
         x[v] = hn::Load(d, s.x + o);
@@ -128,61 +143,83 @@ template <int NV> void Block(Lanes& s, Run& r, int k, int lanes) {
         cx[v] = hn::Load(d, s.cx + o);
         cy[v] = hn::Load(d, s.cy + o);
         cnt[v] = hn::Load(d, s.cnt + o);
-        act[v] = hn::MaskFromVec(hn::Load(d, s.live + o));
+        live[v] = hn::MaskFromVec(hn::Load(d, s.live + o));
+        sx[v] = hn::Load(d, s.sx + o);
+        sy[v] = hn::Load(d, s.sy + o);
+        span[v] = hn::Load(d, s.span + o);
+        next[v] = hn::Load(d, s.next + o);
+        done[v] = hn::MaskFromVec(hn::Zero(d));
+        cycle[v] = done[v];
     }
-    if (k == kBlock) {
-        for (int i = 0; i < kBlock; i++) {
-            for (int v = 0; v < NV; v++) {
-                Step(x[v], y[v], cx[v], cy[v], cnt[v], act[v], four, one);
+    for (;;) {
+        if (r.minLeft >= kBlock) {
+            for (int i = 0; i < kBlock; i++) {
+                for (int v = 0; v < NV; v++) {
+                    Step(x[v], y[v], cx[v], cy[v], cnt[v], four, one, nan);
+                }
             }
+            r.minLeft -= kBlock;
+        } else {
+            for (int i = 0; i < r.minLeft; i++) {
+                for (int v = 0; v < NV; v++) {
+                    Step(x[v], y[v], cx[v], cy[v], cnt[v], four, one, nan);
+                }
+            }
+            r.minLeft = 0;
         }
-    } else {
-        for (int i = 0; i < k; i++) {
-            for (int v = 0; v < NV; v++) {
-                Step(x[v], y[v], cx[v], cy[v], cnt[v], act[v], four, one);
-            }
+        r.block += 1.0;
+        const V now = hn::Set(d, r.block);
+        size_t finished = 0;
+        for (int v = 0; v < NV; v++) {
+            // Back at exactly a saved value: the orbit repeats from there and never escapes.
+            // A NaN never compares equal, so an escaped lane never counts as a cycle.
+            const M repeats = hn::And(live[v], hn::And(hn::Eq(x[v], sx[v]), hn::Eq(y[v], sy[v])));
+            cycle[v] = hn::Or(cycle[v], repeats);
+            done[v] = hn::Or(done[v], hn::And(live[v], hn::Or(hn::Or(hn::IsNaN(y[v]), repeats),
+                                                              hn::Ge(cnt[v], limit))));
+            const M save = hn::Eq(next[v], now);
+            sx[v] = hn::IfThenElse(save, x[v], sx[v]);
+            sy[v] = hn::IfThenElse(save, y[v], sy[v]);
+            span[v] = hn::IfThenElse(save, hn::Add(span[v], span[v]), span[v]);
+            next[v] = hn::IfThenElse(save, hn::Add(next[v], span[v]), next[v]);
+            finished += hn::CountTrue(d, done[v]);
+        }
+        // A lane at its limit must not step on: the run ends there.
+        if (finished >= static_cast<size_t>(wanted) || (r.minLeft == 0 && finished > 0)) {
+            break;
         }
     }
-    const V limit = hn::Set(d, static_cast<double>(r.limit));
     for (int v = 0; v < NV; v++) {
         const int o = v * lanes;
-        const M live = hn::MaskFromVec(hn::Load(d, s.live + o));
-        const V sx = hn::Load(d, s.sx + o);
-        const V sy = hn::Load(d, s.sy + o);
-        // Back at exactly an earlier value: the orbit repeats from there and never escapes.
-        const M cycle = hn::And(act[v], hn::And(hn::Eq(x[v], sx), hn::Eq(y[v], sy)));
-        const M done = hn::And(live, hn::Or(hn::Not(act[v]), hn::Or(hn::Eq(cnt[v], limit), cycle)));
-        const V since = hn::Add(hn::Load(d, s.since + o), one);
-        const V interval = hn::Load(d, s.interval + o);
-        const M save = hn::Ge(since, interval);
         hn::Store(x[v], d, s.x + o);
         hn::Store(y[v], d, s.y + o);
         hn::Store(cnt[v], d, s.cnt + o);
-        hn::Store(hn::IfThenElse(save, x[v], sx), d, s.sx + o);
-        hn::Store(hn::IfThenElse(save, y[v], sy), d, s.sy + o);
-        hn::Store(hn::IfThenZeroElse(save, since), d, s.since + o);
-        hn::Store(hn::IfThenElse(save, hn::Add(interval, interval), interval), d, s.interval + o);
-        if (hn::AllFalse(d, done)) {
+        hn::Store(sx[v], d, s.sx + o);
+        hn::Store(sy[v], d, s.sy + o);
+        hn::Store(span[v], d, s.span + o);
+        hn::Store(next[v], d, s.next + o);
+        hn::Store(hn::VecFromMask(d, done[v]), d, s.done + o);
+        hn::Store(hn::VecFromMask(d, cycle[v]), d, s.cycle + o);
+    }
+}
+
+// Hands in the counts of the finished lanes and gives them the next points.
+void Settle(Lanes& s, Run& r, int slots) {
+    for (int slot = 0; slot < slots; slot++) {
+        if (std::bit_cast<uint64_t>(s.done[slot]) == 0) {
             continue;
         }
-        uint8_t doneBits[8] = {};
-        uint8_t cycleBits[8] = {};
-        hn::StoreMaskBits(d, done, doneBits);
-        hn::StoreMaskBits(d, cycle, cycleBits);
-        for (int j = 0; j < lanes; j++) {
-            if (((doneBits[j / 8] >> (j % 8)) & 1) == 0) {
-                continue;
-            }
-            const int slot = o + j;
-            const bool repeats = ((cycleBits[j / 8] >> (j % 8)) & 1) != 0;
-            // cnt values passed the test; the count is the first that failed, or limit + 1.
-            r.counts[s.point[slot]] = repeats ? r.limit + 1 : static_cast<int32_t>(s.cnt[slot]) + 1;
-            if (r.next < r.n) {
-                Load(s, r, slot);
-            } else {
-                Retire(s, slot);
-                r.liveCount--;
-            }
+        // cnt orbit values passed the test: the count is the first that failed, or limit + 1
+        // once the limit was reached (a lane may have waited a few steps beyond it) or the
+        // orbit repeated.
+        const bool repeats = std::bit_cast<uint64_t>(s.cycle[slot]) != 0;
+        const int32_t passed = static_cast<int32_t>(s.cnt[slot]);
+        r.counts[s.point[slot]] = repeats || passed >= r.limit ? r.limit + 1 : passed + 1;
+        if (r.next < r.n) {
+            Load(s, r, slot);
+        } else {
+            Retire(s, slot);
+            r.liveCount--;
         }
     }
 }
@@ -201,7 +238,7 @@ void EscapeCountsT(const double* px, const double* py, int32_t n, int32_t limit,
     const int lanes = static_cast<int>(hn::Lanes(d));
     const int slots = kVecs * lanes;
     Lanes s;
-    Run r{px, py, counts, n, 0, limit, 0};
+    Run r{px, py, counts, n, 0, limit, 0, limit, 0.0};
     for (int slot = 0; slot < slots; slot++) {
         if (r.next < n) {
             Load(s, r, slot);
@@ -212,28 +249,24 @@ void EscapeCountsT(const double* px, const double* py, int32_t n, int32_t limit,
     }
     int used = (r.liveCount + lanes - 1) / lanes;
     while (r.liveCount > 0) {
-        // No live lane may pass the limit inside a block.
-        double minLeft = kBlock;
-        for (int slot = 0; slot < used * lanes; slot++) {
-            if (s.point[slot] >= 0 && limit - s.cnt[slot] < minLeft) {
-                minLeft = limit - s.cnt[slot];
-            }
-        }
-        const int k = static_cast<int>(minLeft);
+        // With points left, refill once a few lanes wait; without, once the rest fits in
+        // fewer registers.
+        const int wanted = r.next < n ? kRefillAt : r.liveCount - (used - 1) * lanes;
         switch (used) {
         case 1:
-            Block<1>(s, r, k, lanes);
+            RunBlocks<1>(s, r, lanes, wanted);
             break;
         case 2:
-            Block<2>(s, r, k, lanes);
+            RunBlocks<2>(s, r, lanes, wanted);
             break;
         case 3:
-            Block<3>(s, r, k, lanes);
+            RunBlocks<3>(s, r, lanes, wanted);
             break;
         default:
-            Block<4>(s, r, k, lanes);
+            RunBlocks<4>(s, r, lanes, wanted);
             break;
         }
+        Settle(s, r, used * lanes);
         // Out of points: pack the remaining lanes into as few registers as they need.
         if (r.next >= n) {
             const int need = (r.liveCount + lanes - 1) / lanes;
@@ -251,6 +284,13 @@ void EscapeCountsT(const double* px, const double* py, int32_t n, int32_t limit,
                 used = need;
             }
         }
+        // No live lane may pass its limit inside a block.
+        r.minLeft = limit;
+        for (int slot = 0; slot < used * lanes; slot++) {
+            if (s.point[slot] >= 0 && limit - static_cast<int32_t>(s.cnt[slot]) < r.minLeft) {
+                r.minLeft = limit - static_cast<int32_t>(s.cnt[slot]);
+            }
+        }
     }
 }
 
@@ -259,6 +299,7 @@ double IdealIterationsT(const double* px, const double* py, int32_t n, int32_t i
     const int lanes = static_cast<int>(hn::Lanes(d));
     const V four = hn::Set(d, 4.0);
     const V one = hn::Set(d, 1.0);
+    const V nan = hn::Set(d, std::numeric_limits<double>::quiet_NaN());
     alignas(64) double bx[kSlots];
     alignas(64) double by[kSlots];
     V total = hn::Zero(d);
@@ -268,20 +309,18 @@ double IdealIterationsT(const double* px, const double* py, int32_t n, int32_t i
             by[i] = base + i < n ? py[base + i] : 0.0;
         }
         V x[kVecs], y[kVecs], cx[kVecs], cy[kVecs], cnt[kVecs];
-        M act[kVecs];
         for (int v = 0; v < kVecs; v++) {
             cx[v] = x[v] = hn::Load(d, bx + v * lanes);
             cy[v] = y[v] = hn::Load(d, by + v * lanes);
             cnt[v] = hn::Zero(d);
-            act[v] = hn::MaskFromVec(hn::Set(d, std::bit_cast<double>(~uint64_t{0})));
         }
         for (int32_t i = 0; i < iterations; i++) {
             for (int v = 0; v < kVecs; v++) {
-                Step(x[v], y[v], cx[v], cy[v], cnt[v], act[v], four, one);
+                Step(x[v], y[v], cx[v], cy[v], cnt[v], four, one, nan);
             }
         }
         for (int v = 0; v < kVecs; v++) {
-            total = hn::Add(total, hn::Add(cnt[v], hn::IfThenElseZero(act[v], x[v])));
+            total = hn::Add(total, cnt[v]);
         }
     }
     return hn::GetLane(hn::SumOfLanes(d, total));

@@ -125,21 +125,29 @@ class FastEngineTest : public testing::Test {
     ProgressTextFn savedText = nullptr;
 };
 
-// Centres near the boundary of the set, where neighbouring counts differ most.
+// Centres on or near the boundary of the set, where neighbouring counts differ most. The
+// first ones lie on the boundary itself (Misiurewicz points, the cusp, bulb contacts, the
+// Feigenbaum point), so views around them show detail down to the last bit of a double.
+const double kBoundary[][2] = {
+    {-2.0, 0.0},
+    {-1.5436890126920764, 0.0},
+    {-1.401155189092051, 0.0},
+    {-1.25, 0.0},
+    {-0.75, 0.0},
+    {0.25, 0.0},
+    {0.0, 1.0},
+    {-0.1010963638456221, 0.9562865108091415},
+};
 const double kCentres[][2] = {
     {-0.75, 0.1},
     {-0.7436447860, 0.1318252536},
-    {-1.25066, 0.02012},
-    {0.285, 0.01},
-    {-0.1011, 0.9563},
     {-1.768778833, 0.001738996},
+    {0.285, 0.01},
     {-0.7427231454648439 + 0.0003174387890625 / 2, 0.1637488348945312 + 0.0003174387890625 / 2},
     {-0.1831508196967185 + 1e-7, 1.091565334097969 + 1e-7},
     {0.2754766809984558 + 8e-6, -0.00668639865867614 + 8e-6},
-    {-1.0, 0.0},
-    {0.25, 0.0},
-    {-0.5, 0.0},
 };
+constexpr int32_t kOnAxis = 6; // the first boundary points lie on the real axis
 
 // Limits around the fold: counts of 511, 767 ... are stored as 0 and visited again; 40000,
 // 65536 and 0 read as limits of 0 or below.
@@ -168,29 +176,42 @@ Case RandomCase(std::mt19937_64& random, int32_t index) {
         c.width = large[index % 5][0];
         c.height = large[index % 5][1];
     }
-    // Deep views as far as the doubles go: a pitch of about one unit in the last place.
-    const double depth = unit(random) < 0.15 ? uniform(-15.5, -13.0) : uniform(-7.0, 0.6);
-    c.xRange = std::pow(10.0, depth) * (depth < -12.0 ? c.width : 1.0);
+    // Deep views as far as the doubles go (a pitch of about one unit in the last place)
+    // around boundary points; others around points near the boundary or anywhere.
+    const double aspect = static_cast<double>(c.height) / c.width;
+    const double where = unit(random);
     double cx = 0;
     double cy = 0;
-    if (unit(random) < 0.8) {
-        const int32_t k = pick(sizeof kCentres / sizeof kCentres[0]);
-        cx = kCentres[k][0];
-        cy = kCentres[k][1];
+    if (where < 0.2) {
+        const int32_t k = pick(sizeof kBoundary / sizeof kBoundary[0]);
+        cx = kBoundary[k][0];
+        cy = kBoundary[k][1];
+        c.xRange = std::pow(10.0, uniform(-15.7, -12.0)) * c.width;
+    } else if (where < 0.9) {
+        const bool boundary = unit(random) < 0.5;
+        const int32_t k = boundary ? pick(sizeof kBoundary / sizeof kBoundary[0])
+                                   : pick(sizeof kCentres / sizeof kCentres[0]);
+        cx = boundary ? kBoundary[k][0] : kCentres[k][0];
+        cy = boundary ? kBoundary[k][1] : kCentres[k][1];
+        c.xRange = std::pow(10.0, uniform(-9.0, 0.6));
     } else {
         cx = uniform(-2.2, 0.8);
         cy = uniform(-1.3, 1.3);
+        c.xRange = std::pow(10.0, uniform(-3.0, 0.6));
     }
     c.xStart = cx - c.xRange / 2;
     const double mirrorDraw = unit(random);
-    if (mirrorDraw < 0.3) {
-        // Centred on the real axis as the reset centres it: mirrored.
+    if (mirrorDraw < 0.25) {
+        // Centred on the real axis as the reset centres it, around a point on the axis:
+        // mirrored.
+        const int32_t k = pick(kOnAxis);
+        c.xStart = kBoundary[k][0] - c.xRange / 2;
         c.yStart = ((-c.xRange) * c.height / c.width) / 2.0;
-    } else if (mirrorDraw < 0.45) {
+    } else if (mirrorDraw < 0.35) {
         // The axis anywhere in the image, between rows or on one.
-        c.yStart = -c.xRange * c.height / c.width * uniform(0.0, 1.0);
+        c.yStart = -c.xRange * aspect * uniform(0.0, 1.0);
     } else {
-        c.yStart = cy - c.xRange * c.height / c.width / 2;
+        c.yStart = cy - c.xRange * aspect / 2;
     }
     c.maxIter =
         unit(random) < 0.6 ? kLimits[pick(sizeof kLimits / sizeof kLimits[0])] : 1 + pick(40000);

@@ -1,0 +1,163 @@
+// The fast engine against the plain one over the start-up view and the seven demo views at
+// 640 x 640 and 2048 x 2048: plain, fast on 1, 2 and all cores, and the ideal vector loop (the
+// same iteration body on every lane, no exits, no subdivision). A table with the ratios and the
+// totals of the set is printed after the last view.
+#include "bench/bench_views.h"
+#include "engine/fast/escape_kernel.h"
+#include "engine/fast/fast_engine.h"
+#include "engine/render_job.h"
+#include "engine/render_state.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct TableRow {
+    std::string view;
+    int32_t size;
+    double plain;     // seconds
+    double fast1;     // seconds on one thread
+    double fast2;     // seconds on two threads
+    double fastN;     // seconds on every core
+    double escapes;   // escape counts of the computed points: the work of the render
+    double idealRate; // iterations per second of the ideal loop on one thread
+};
+
+std::vector<TableRow>& Table() {
+    static std::vector<TableRow> table;
+    return table;
+}
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// Best of `runs` renders with the engine (and thread count) given.
+double TimeRender(const char* engine, int32_t threads, int runs) {
+    SelectRenderEngine(FindRenderEngine(engine));
+    SetFastEngineThreads(threads);
+    double best = 1e30;
+    for (int r = 0; r < runs; r++) {
+        const auto start = std::chrono::steady_clock::now();
+        RunRenderJob();
+        best = std::min(best, Seconds(start));
+    }
+    return best;
+}
+
+// The ideal loop over a grid of the view's points (every pixel at 640, every fourth row and
+// column at 2048), 1024 steps each, one thread.
+double IdealRate() {
+    const RenderJob& job = renderState.job;
+    const int32_t step = job.imageWidth > 1024 ? 4 : 1;
+    std::vector<double> px, py;
+    for (int32_t row = 0; row < job.imageHeight; row += step) {
+        for (int32_t col = 0; col < job.imageWidth; col += step) {
+            px.push_back(renderState.xCoord[col]);
+            py.push_back(renderState.yCoord[row]);
+        }
+    }
+    constexpr int32_t kSteps = 1024;
+    const auto start = std::chrono::steady_clock::now();
+    const double check =
+        IdealIterations(px.data(), py.data(), static_cast<int32_t>(px.size()), kSteps);
+    const double seconds = Seconds(start);
+    benchmark::DoNotOptimize(check);
+    return static_cast<double>(px.size()) * kSteps / seconds;
+}
+
+void BM_FastAgainstPlain(benchmark::State& state, BenchView view) {
+    const int32_t size = static_cast<int32_t>(state.range(0));
+    const int runs = size <= 640 ? 3 : 1;
+    SetBenchView(view, size, size);
+    TableRow row{view.name, size, 0, 0, 0, 0, 0, 0};
+    for (auto _ : state) {
+        row.plain = TimeRender("plain", 0, runs);
+        row.escapes = static_cast<double>(renderState.job.escapeCountSum);
+        const uint32_t computed = renderState.job.pointsComputed;
+        row.fast1 = TimeRender("fast", 1, runs);
+        row.fast2 = TimeRender("fast", 2, runs);
+        row.fastN = TimeRender("fast", 0, runs);
+        if (renderState.job.pointsComputed != computed) {
+            state.SkipWithError("the fast engine computed a different number of points");
+        }
+        row.idealRate = IdealRate();
+    }
+    SetFastEngineThreads(0);
+    state.counters["plain_ms"] = row.plain * 1e3;
+    state.counters["fast1_ms"] = row.fast1 * 1e3;
+    state.counters["fastN_ms"] = row.fastN * 1e3;
+    state.counters["x1"] = row.plain / row.fast1;
+    state.counters["xN"] = row.plain / row.fastN;
+    state.counters["eval/ideal"] = row.escapes / row.fast1 / row.idealRate;
+    Table().push_back(row);
+}
+
+void PrintTable(benchmark::State& state) {
+    for (auto _ : state) {
+    }
+    std::printf("\nFast engine (%s, %d threads for 'all') against the plain engine; times in ms\n",
+                EscapeKernelTarget(), FastEngineThreads());
+    std::printf("%-8s %5s %9s %9s %9s %9s %7s %7s %7s %10s %10s %6s\n", "view", "size", "plain",
+                "fast 1", "fast 2", "fast all", "x1", "x2", "xall", "ideal it/s", "fast1 it/s",
+                "ratio");
+    for (int32_t size : {640, 2048}) {
+        TableRow sum{"set", size, 0, 0, 0, 0, 0, 0};
+        double idealSum = 0;
+        int rows = 0;
+        for (const TableRow& r : Table()) {
+            if (r.size != size) {
+                continue;
+            }
+            const double evalRate = r.escapes / r.fast1;
+            std::printf("%-8s %5d %9.1f %9.1f %9.1f %9.1f %7.1f %7.1f %7.1f %10.3g %10.3g %6.2f\n",
+                        r.view.c_str(), r.size, r.plain * 1e3, r.fast1 * 1e3, r.fast2 * 1e3,
+                        r.fastN * 1e3, r.plain / r.fast1, r.plain / r.fast2, r.plain / r.fastN,
+                        r.idealRate, evalRate, evalRate / r.idealRate);
+            sum.plain += r.plain;
+            sum.fast1 += r.fast1;
+            sum.fast2 += r.fast2;
+            sum.fastN += r.fastN;
+            sum.escapes += r.escapes;
+            idealSum += r.idealRate;
+            rows++;
+        }
+        if (rows == 0) {
+            continue;
+        }
+        const double ideal = idealSum / rows;
+        const double evalRate = sum.escapes / sum.fast1;
+        std::printf("%-8s %5d %9.1f %9.1f %9.1f %9.1f %7.1f %7.1f %7.1f %10.3g %10.3g %6.2f\n",
+                    "SET", size, sum.plain * 1e3, sum.fast1 * 1e3, sum.fast2 * 1e3, sum.fastN * 1e3,
+                    sum.plain / sum.fast1, sum.plain / sum.fast2, sum.plain / sum.fastN, ideal,
+                    evalRate, evalRate / ideal);
+    }
+    std::printf("x1, x2, xall: plain time over fast time. it/s: escape counts of the computed "
+                "points per second;\nratio: fast on one thread over the ideal loop (periodic "
+                "orbits count their full limit).\n\n");
+    std::fflush(stdout);
+}
+
+// Registered when the program starts, so these run first, in this order, the table last.
+const bool registered = [] {
+    RegisterRenderEngine(FastRenderEngine());
+    for (int32_t size : {640, 2048}) {
+        for (const BenchView& view : BenchViews()) {
+            const std::string name = "fast_vs_plain/" + view.name;
+            benchmark::RegisterBenchmark(name.c_str(), BM_FastAgainstPlain, view)
+                ->Arg(size)
+                ->Iterations(1)
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
+    benchmark::RegisterBenchmark("fast_vs_plain/table", PrintTable)->Iterations(1);
+    return true;
+}();
+
+} // namespace
