@@ -1,0 +1,236 @@
+// Test support for running the whole program in-process: VortexaMain runs on the test's main
+// thread, and a script of steps runs from a timer inside the program's own message loop, each
+// step waiting for its condition and then acting through the real widgets. The diagnostic
+// lines and the main frame's titles are recorded. A step that never becomes ready fails the
+// test and closes the program; a program that does not end is stopped by a watchdog.
+#pragma once
+
+#include "display/startup.h"
+#include "engine/diagnostics.h"
+#include "engine/render_state.h"
+#include "platform/pm/pm.h"
+#include "platform/pm/qt/qt_access.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QTimer>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace program_testing {
+
+// The process's Qt application, made before the program starts so that the script's timer has
+// an event loop; the window layer uses it instead of making its own.
+inline QApplication& App() {
+    static int argc = 1;
+    static char name[] = "vortexa-test";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+// Diagnostic lines from both threads.
+class LineLog {
+  public:
+    static LineLog& Instance() {
+        static LineLog log;
+        return log;
+    }
+    static void Sink(const char* line) { Instance().Add(line); }
+    void Add(const char* line) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        lines_.emplace_back(line);
+    }
+    std::vector<std::string> Lines() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return lines_;
+    }
+    void Clear() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        lines_.clear();
+    }
+    // How many lines begin with prefix.
+    size_t Count(const std::string& prefix) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        size_t n = 0;
+        for (const std::string& line : lines_)
+            n += line.rfind(prefix, 0) == 0 ? 1 : 0;
+        return n;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::vector<std::string> lines_;
+};
+
+// Fails the whole process when the program does not end in time, instead of hanging the run.
+class Watchdog {
+  public:
+    Watchdog(const char* what, std::chrono::seconds limit)
+        : thread_([this, what, limit] {
+              std::unique_lock<std::mutex> lock(mutex_);
+              if (!done_changed_.wait_for(lock, limit, [this] { return done_; })) {
+                  std::fprintf(stderr, "watchdog: %s did not end within %lld s\n", what,
+                               static_cast<long long>(limit.count()));
+                  std::_Exit(3);
+              }
+          }) {}
+    ~Watchdog() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        done_changed_.notify_all();
+        thread_.join();
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable done_changed_;
+    bool done_ = false;
+    std::thread thread_;
+};
+
+struct Step {
+    std::string name;
+    std::function<bool()> ready; // polled until true
+    std::function<void()> action;
+};
+
+class ProgramDriver : public QObject {
+  public:
+    ProgramDriver() { App(); }
+
+    // Adds a step that waits until ready() holds, then runs action().
+    void Then(std::string name, std::function<bool()> ready, std::function<void()> action) {
+        steps_.push_back(Step{std::move(name), std::move(ready), std::move(action)});
+    }
+    void Do(std::string name, std::function<void()> action) {
+        Then(
+            std::move(name), [] { return true; }, std::move(action));
+    }
+    // Waits for ms of the program's own time (the loop keeps running).
+    void Pause(int ms) {
+        auto started = std::make_shared<QElapsedTimer>();
+        Do("pause", [started] { started->start(); });
+        Then(
+            "paused", [started, ms] { return started->elapsed() >= ms; }, [] {});
+    }
+
+    // Runs the program with the script; returns its exit status. Every step must become ready
+    // within stepTimeoutMs.
+    int Run(int stepTimeoutMs = 20000) {
+        LineLog::Instance().Clear();
+        titles_.clear();
+        next_ = 0;
+        stepTimeoutMs_ = stepTimeoutMs;
+        abandoned_ = false;
+        DiagSink previous = SetDiagSink(LineLog::Sink);
+        App().installEventFilter(this);
+        QTimer timer;
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout, [this] { Tick(); });
+        timer.start();
+        stepClock_.start();
+        static char program[] = "/opt/vortexa/bin/vortexa";
+        char* argv[] = {program, nullptr};
+        int status;
+        {
+            Watchdog watchdog("the program", std::chrono::seconds(90));
+            status = VortexaMain(1, argv);
+        }
+        timer.stop();
+        App().removeEventFilter(this);
+        SetDiagSink(previous);
+        EXPECT_EQ(next_, steps_.size()) << "the program ended before its script did";
+        steps_.clear();
+        return status;
+    }
+
+    static const char* ProgramPath() { return "/opt/vortexa/bin/vortexa"; }
+
+    // The main frame's titles in the order they were set.
+    const std::vector<std::string>& Titles() const { return titles_; }
+    bool SawTitle(const std::string& title) const {
+        for (const std::string& t : titles_)
+            if (t == title)
+                return true;
+        return false;
+    }
+    std::string Title() const {
+        char text[64] = {};
+        WinQueryWindowText(renderState.mainFrame, sizeof text, text);
+        return text;
+    }
+    size_t TitleCount(const std::string& title) const {
+        size_t n = 0;
+        for (const std::string& t : titles_)
+            n += t == title ? 1 : 0;
+        return n;
+    }
+
+  protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (event->type() == QEvent::WindowTitleChange && renderState.mainFrame != NULLHANDLE &&
+            object == PmWidgetOf(renderState.mainFrame)) {
+            titles_.push_back(static_cast<QWidget*>(object)->windowTitle().toStdString());
+        }
+        return false;
+    }
+
+  private:
+    void Tick() {
+        if (abandoned_ || next_ >= steps_.size() || running_)
+            return;
+        // Steps may drive widgets that process events; never run two at once.
+        running_ = true;
+        Step& step = steps_[next_];
+        if (step.ready()) {
+            step.action();
+            ++next_;
+            stepClock_.restart();
+        } else if (stepClock_.elapsed() > stepTimeoutMs_) {
+            ADD_FAILURE() << "step \"" << step.name << "\" was not ready within " << stepTimeoutMs_
+                          << " ms";
+            abandoned_ = true;
+            next_ = steps_.size();
+            WinPostMsg(renderState.mainClient, WM_CLOSE, MPVOID, MPVOID);
+        }
+        running_ = false;
+    }
+
+    std::vector<Step> steps_;
+    size_t next_ = 0;
+    int stepTimeoutMs_ = 20000;
+    bool abandoned_ = false;
+    bool running_ = false;
+    QElapsedTimer stepClock_;
+    std::vector<std::string> titles_;
+};
+
+// A fresh, private configuration folder for the profile, made before Qt reads the environment.
+inline QString UseFreshConfigFolder() {
+    static QString root = [] {
+        QString dir = QDir::tempPath() + "/vortexa-display-test-" +
+                      QString::number(QCoreApplication::applicationPid());
+        return dir;
+    }();
+    QDir(root).removeRecursively();
+    QDir().mkpath(root);
+    setenv("XDG_CONFIG_HOME", root.toLocal8Bit().constData(), 1);
+    return root;
+}
+
+} // namespace program_testing
