@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QGroupBox>
@@ -219,19 +220,22 @@ TEST_F(DialogsTest, ItemTextKeepsOneByteForTheZero) {
     EXPECT_FALSE(WinSetDlgItemText(dlg, 999, "x"));
 }
 
+// Real Tab presses visit every WS_TABSTOP item in template order, radio buttons included.
 TEST_F(DialogsTest, TabFollowsTheTabStopsInTemplateOrder) {
     std::vector<QWidget*> stops;
     for (const DLGITEMDEF& d : items)
         if (d.style & WS_TABSTOP)
             stops.push_back(Item(d.id));
-    std::vector<QWidget*> chain;
-    QWidget* w = stops.front();
-    for (int guard = 0; guard < 100 && chain.size() < stops.size(); ++guard) {
-        if (std::find(stops.begin(), stops.end(), w) != stops.end())
-            chain.push_back(w);
-        w = w->nextInFocusChain();
+    QWidget* top = PmWidgetOf(dlg);
+    top->activateWindow();
+    QApplication::setActiveWindow(top);
+    stops.front()->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), stops.front());
+    for (size_t i = 1; i <= stops.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), stops[i % stops.size()]) << "after Tab " << i;
     }
-    EXPECT_EQ(chain, stops);
 }
 
 TEST_F(DialogsTest, TitleBarOnlyDialogCannotBeClosedFromTheWindowManager) {

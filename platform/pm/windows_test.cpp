@@ -62,6 +62,9 @@ TEST_F(WindowsTest, CreationSendsCreateAndHonoursStyleAndFlags) {
     EXPECT_EQ(createdHwnd, client);
     EXPECT_TRUE(clientLiveInCreate) << "the client exists while WM_CREATE runs";
     EXPECT_EQ(parentInCreate, frame);
+    const std::vector<ULONG> order = RecordedOf({WM_CREATE, WM_SIZE});
+    ASSERT_FALSE(order.empty());
+    EXPECT_EQ(order.front(), ULONG(WM_CREATE)) << "no WM_SIZE before WM_CREATE";
     EXPECT_EQ(WinQueryWindow(frame, QW_CLIENT), client);
     EXPECT_EQ(WinWindowFromID(frame, FID_CLIENT), client);
     QWidget* top = PmWidgetOf(frame);
@@ -132,7 +135,15 @@ TEST_F(WindowsTest, PositionsCountUpwardFromTheScreenBottom) {
     EXPECT_EQ(bottomLeft.x(), 100 + cxb);
     EXPECT_EQ(screenH - bottomLeft.y(), 50 + cyb);
 
+    // At the screen's top-left corner, where the program puts its frame.
+    ASSERT_TRUE(WinSetWindowPos(frame, HWND_TOP, 0, screenH - 300, 400, 300,
+                                SWP_MOVE | SWP_SIZE | SWP_SHOW));
+    ASSERT_TRUE(WinQueryWindowPos(frame, &swp));
+    EXPECT_EQ(swp.x, 0);
+    EXPECT_EQ(swp.y + swp.cy, screenH);
+
     // Sizing alone keeps the bottom-left corner.
+    ASSERT_TRUE(WinSetWindowPos(frame, HWND_TOP, 100, 50, 0, 0, SWP_MOVE));
     ASSERT_TRUE(WinSetWindowPos(frame, HWND_TOP, 0, 0, 200, 150, SWP_SIZE));
     ASSERT_TRUE(WinQueryWindowPos(frame, &swp));
     EXPECT_EQ(swp.x, 100);

@@ -3,7 +3,6 @@
 #include "platform/pm/qt/dialog_fonts.h"
 #include "platform/pm/qt/widgets.h"
 
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -40,8 +39,21 @@ void KeepText(HWND item, const QString& text) {
 }
 
 // One control for a template item; nullptr for a class or style we do not build.
+// A radio button of a group made by the template: a click checks it (never clears it) and
+// clears the others of its group. Qt's own exclusive groups would let Tab visit only the
+// checked button, where every WS_TABSTOP item must be a Tab stop.
+class RadioButton : public QRadioButton {
+  public:
+    using QRadioButton::QRadioButton;
+
+  protected:
+    void nextCheckState() override { setChecked(true); }
+};
+
+using RadioGroup = std::shared_ptr<std::vector<QRadioButton*>>;
+
 QWidget* MakeControl(HWND dialog, HWND item, const DLGITEMDEF& d, QWidget* parent,
-                     QButtonGroup*& radioGroup) {
+                     RadioGroup& radioGroup) {
     const ULONG id = d.id;
     const ULONG kind = d.style & 0x000f;
     if (d.windowClass == WC_ENTRYFIELD) {
@@ -70,13 +82,18 @@ QWidget* MakeControl(HWND dialog, HWND item, const DLGITEMDEF& d, QWidget* paren
         }
         QAbstractButton* button = nullptr;
         if (kind == BS_AUTORADIOBUTTON || kind == BS_RADIOBUTTON) {
-            auto* radio = new QRadioButton(FromPm(d.text), parent);
+            auto* radio = new RadioButton(FromPm(d.text), parent);
             radio->setAutoExclusive(false);
-            if (!radioGroup) {
-                radioGroup = new QButtonGroup(parent);
-                radioGroup->setExclusive(true);
-            }
-            radioGroup->addButton(radio);
+            if (!radioGroup)
+                radioGroup = std::make_shared<std::vector<QRadioButton*>>();
+            radioGroup->push_back(radio);
+            QObject::connect(radio, &QAbstractButton::toggled,
+                             [radio, group = radioGroup](bool on) {
+                                 if (on)
+                                     for (QRadioButton* other : *group)
+                                         if (other != radio)
+                                             other->setChecked(false);
+                             });
             button = radio;
         } else if (kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX) {
             button = new QCheckBox(FromPm(d.text), parent);
@@ -160,7 +177,7 @@ HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod,
     const int contentW = Pels(t->cx, du.x), contentH = Pels(t->cy, du.y);
 
     std::vector<QWidget*> controls, tabStops;
-    QButtonGroup* radioGroup = nullptr;
+    RadioGroup radioGroup;
     for (ULONG i = 0; i < t->itemCount; ++i) {
         const DLGITEMDEF& d = t->items[i];
         if (d.style & WS_GROUP)

@@ -32,6 +32,7 @@ FrameWidget::FrameWidget(HWND hwnd, ULONG createFlags, bool dialog)
     : QWidget(nullptr, FlagsFor(createFlags, dialog)), hwnd_(hwnd), createFlags_(createFlags),
       dialog_(dialog), insets_(EmulatedInsets(createFlags)) {
     setAttribute(Qt::WA_DeleteOnClose, false);
+    winId(); // the platform window reports the window manager's margins from now on
 }
 
 bool FrameWidget::closable() const {
@@ -131,14 +132,14 @@ ClientWidget::ClientWidget(HWND hwnd, std::shared_ptr<Surface> surface, QWidget*
 void ClientWidget::ReportSize() {
     QSize now = size();
     UpdateScreenRect(hwnd_);
-    if (now == reported_)
-        return;
-    QSize before = reported_;
-    reported_ = now;
     {
         std::lock_guard<std::mutex> lock(surface_->mutex);
         surface_->Resize(now.width(), now.height());
     }
+    if (now == reported_ || !created_)
+        return;
+    QSize before = reported_;
+    reported_ = now;
     auto rec = FindWindow(hwnd_);
     if (!rec)
         return;
@@ -269,6 +270,11 @@ HWND WinCreateStdWindow(HWND hwndParent, ULONG flStyle, PULONG pflCreateFlags, P
         if (client && pm::CallProc(client, WM_CREATE, nullptr, nullptr) != nullptr) {
             WinDestroyWindow(hwndFrame); // WM_CREATE refused the window
             return NULLHANDLE;
+        }
+        // WM_SIZE for the shell's size comes after WM_CREATE, as on PM.
+        if (auto* cw = dynamic_cast<ClientWidget*>(WidgetOf(hwndClient))) {
+            cw->SetCreated();
+            cw->ReportSize();
         }
     }
     if (flStyle & WS_VISIBLE)

@@ -6,6 +6,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
 
 #include <unordered_map>
 
@@ -61,19 +62,35 @@ Margins EmulatedInsets(ULONG fcf) {
 }
 
 Margins WindowManagerMargins(const QWidget* top, ULONG fcf) {
-    if (EmulatedDecorations())
-        return {};
-    if (top->isVisible()) {
-        QRect f = top->frameGeometry(), g = top->geometry();
-        if (f != g) {
-            Margins m{g.left() - f.left(), g.top() - f.top(), f.right() - g.right(),
-                      f.bottom() - g.bottom()};
-            if (fcf & FCF_TITLEBAR)
-                measured = m;
-            return m;
-        }
+    QWindow* handle = top->windowHandle();
+    const QMargins m = handle ? handle->frameMargins() : QMargins();
+    if (!m.isNull()) {
+        Margins r{m.left(), m.top(), m.right(), m.bottom()};
+        if (!EmulatedDecorations() && (fcf & FCF_TITLEBAR))
+            measured = r;
+        return r;
     }
-    return (fcf & FCF_TITLEBAR) ? measured : Margins{};
+    // Nothing reported: none where the window is shown (or no window manager draws any),
+    // else the last measurement until the window manager has framed this window.
+    if (EmulatedDecorations() || top->isVisible() || !(fcf & FCF_TITLEBAR))
+        return {};
+    return measured;
+}
+
+// The decorations a frame with a title bar and border has, as the system values report them.
+static Margins TitledFrameDecorations() {
+    if (!EmulatedDecorations())
+        return measured;
+    // Qt's platform may still add margins of its own (offscreen does): measure them once.
+    static const Margins platform = [] {
+        QWidget probe(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+        probe.winId();
+        QMargins m = probe.windowHandle() ? probe.windowHandle()->frameMargins() : QMargins();
+        return Margins{m.left(), m.top(), m.right(), m.bottom()};
+    }();
+    return {platform.left + kBorder, platform.top + kBorder + kTitleBar, platform.right + kBorder,
+            platform.bottom + kBorder};
 }
 
 int ScreenHeight() {
@@ -294,8 +311,7 @@ LONG WinQuerySysValue(HWND hwndDesktop, LONG iSysValue) {
     if (QCoreApplication::instance() == nullptr)
         return 0;
     auto query = [=]() -> MRESULT {
-        bool emulated = EmulatedDecorations();
-        Margins m = emulated ? Margins{kBorder, kBorder + kTitleBar, kBorder, kBorder} : measured;
+        Margins m = TitledFrameDecorations();
         QRect s = ScreenRect();
         switch (iSysValue) {
         case SV_CXSCREEN:

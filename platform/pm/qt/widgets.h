@@ -73,6 +73,8 @@ class ClientWidget : public QWidget {
     HWND hwnd() const { return hwnd_; }
     // Resizes the surface and sends WM_SIZE when the size differs from the last one sent.
     void ReportSize();
+    // Until WM_CREATE has run, size changes only resize the surface.
+    void SetCreated() { created_ = true; }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -85,6 +87,7 @@ class ClientWidget : public QWidget {
     HWND hwnd_;
     std::shared_ptr<Surface> surface_;
     QSize reported_{0, 0};
+    bool created_ = false;
 };
 
 // Posts a mouse message to the client, position relative to its bottom-left corner.
