@@ -220,17 +220,18 @@ class ProgramDriver : public QObject {
     std::vector<std::string> titles_;
 };
 
-// A fresh, private configuration folder for the profile, made before Qt reads the environment.
+// A fresh, private configuration folder for the profile, removed when the process ends.
 inline QString UseFreshConfigFolder() {
-    static QString root = [] {
-        QString dir = QDir::tempPath() + "/vortexa-display-test-" +
-                      QString::number(QCoreApplication::applicationPid());
-        return dir;
-    }();
-    QDir(root).removeRecursively();
-    QDir().mkpath(root);
-    setenv("XDG_CONFIG_HOME", root.toLocal8Bit().constData(), 1);
-    return root;
+    struct Folder {
+        QString path = QDir::tempPath() + "/vortexa-display-test-" +
+                       QString::number(QCoreApplication::applicationPid());
+        ~Folder() { QDir(path).removeRecursively(); }
+    };
+    static Folder folder;
+    QDir(folder.path).removeRecursively();
+    QDir().mkpath(folder.path);
+    setenv("XDG_CONFIG_HOME", folder.path.toLocal8Bit().constData(), 1);
+    return folder.path;
 }
 
 } // namespace program_testing

@@ -377,6 +377,7 @@ TEST_F(ProgramTest, CloseDuringALongRenderWithRequestsQueued) {
     ProgramDriver driver;
     auto idle = std::make_shared<size_t>(0);
     size_t rendersAtClose = 0;
+    QElapsedTimer sinceClose;
     driver.Then("first render", IdleAfter(driver, idle), [] {
         TypeInto(IDE_XSTART, "-0.7454");
         TypeInto(IDE_YSTART, "0.1130");
@@ -393,14 +394,13 @@ TEST_F(ProgramTest, CloseDuringALongRenderWithRequestsQueued) {
         [&] {
             rendersAtClose = LineLog::Instance().Count("DiveAllocImageBuffer");
             EXPECT_NE(driver.Title(), "Vortexa is idle") << "the long render ended too soon";
+            sinceClose.start();
             Frame()->close();
         });
-    QElapsedTimer clock;
-    clock.start();
     EXPECT_EQ(driver.Run(), 0);
     EXPECT_EQ(LineLog::Instance().Count("DiveAllocImageBuffer"), rendersAtClose);
-    std::printf("closing during the render took %lld ms from the start of the run\n",
-                static_cast<long long>(clock.elapsed()));
+    std::printf("the program ended %lld ms after the close\n",
+                static_cast<long long>(sinceClose.elapsed()));
 }
 
 // Without 256 colours the program says so in a message box and ends before making a window.
