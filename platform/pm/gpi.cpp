@@ -113,7 +113,7 @@ BOOL GpiAssociate(HPS hps, HDC hdc) {
         return TRUE;
     }
     auto dc = pm::dcs.Find(hdc);
-    if (!dc)
+    if (!dc || !pm::FindWindow(dc->hwnd))
         return FALSE;
     ps->hdc = hdc;
     ps->hwnd = dc->hwnd;

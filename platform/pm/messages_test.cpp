@@ -1,5 +1,6 @@
 // Message order across two threads, sent calls served while waiting, WM_QUIT, and calls on
 // destroyed handles.
+#include "platform/dos/dos.h"
 #include "platform/pm/pm.h"
 #include "platform/pm/pm_internal.h"
 #include "platform/pm/pm_test_support.h"
@@ -188,6 +189,31 @@ TEST_F(MessagesTest, CrossThreadWindowTextWhileMainWaits) {
     EXPECT_EQ(PmWidgetOf(frame)->windowTitle(), QString("Working..."));
 }
 
+// The shutdown case: the main thread waits for a thread's end while that thread still makes
+// synchronous calls into it (title texts, a send); the wait serves them.
+struct WaitCase {
+    HWND frame, client;
+    ULONG sendResult;
+};
+WaitCase waitCase;
+void CallsIntoMain(ULONG) {
+    WinSetWindowText(waitCase.frame, "Working...");
+    waitCase.sendResult =
+        LONGFROMMR(WinSendMsg(waitCase.client, WM_USER + 4, MPFROMLONG(40), nullptr));
+    WinSetWindowText(waitCase.frame, "Vortexa is idle");
+}
+
+TEST_F(MessagesTest, WaitingForAThreadServesItsCallsIntoTheMainThread) {
+    Watchdog dog("DosWaitThread");
+    waitCase = WaitCase{frame, client, 0};
+    TID tid = 0;
+    ASSERT_EQ(DosCreateThread(&tid, CallsIntoMain, 0, CREATE_READY, 32000), ULONG(NO_ERROR));
+    ASSERT_EQ(DosWaitThread(&tid, DCWW_WAIT), ULONG(NO_ERROR));
+    EXPECT_EQ(waitCase.sendResult, 40u);
+    EXPECT_EQ(TheLog().Take(), std::vector<std::string>{"proc 4"});
+    EXPECT_EQ(PmWidgetOf(frame)->windowTitle(), QString("Vortexa is idle"));
+}
+
 // The render thread's view of its own queue: requests, then WM_QUIT, found by a range filter
 // without taking it; WinGetMsg still returns the requests first.
 TEST(QueueTest, PeekFindsQuitBehindRequests) {
@@ -287,6 +313,11 @@ TEST_F(MessagesTest, CallsOnDestroyedHandlesFail) {
     EXPECT_FALSE(GpiDestroyRegion(hps, rgn));
     EXPECT_EQ(WinQueryVisibleRegion(client, rgn), RGN_ERROR);
     EXPECT_EQ(GpiCreatePS(hab, hdc, &size, PU_PELS | GPIA_ASSOC), NULLHANDLE) << "dead DC";
+    HPS loose = GpiCreatePS(hab, NULLHANDLE, &size, PU_PELS | GPIT_MICRO);
+    ASSERT_NE(loose, NULLHANDLE);
+    EXPECT_FALSE(GpiAssociate(loose, hdc)) << "dead DC";
+    EXPECT_EQ(GpiBox(loose, DRO_OUTLINE, &pt, 0, 0), GPI_ERROR) << "no window to draw into";
+    EXPECT_TRUE(GpiDestroyPS(loose));
     frame = NULLHANDLE;
 }
 
