@@ -3,36 +3,66 @@
 #include "engine/render_job.h"
 #include "engine/view.h"
 #include "panel/demo_views.h"
+#include "tools/number_text.h"
 
 #include <QCommandLineParser>
-#include <QRegularExpression>
-#include <cmath>
 
 namespace {
 
-bool ParseInt(const QString& text, int32_t* value) {
-    bool ok = false;
-    const int v = text.trimmed().toInt(&ok, 10);
-    if (ok) {
-        *value = v;
+// Qt's parser says "Unknown option 'x'."; a line of ours reads "unknown option 'x'; ...".
+QString AsClause(QString text) {
+    if (text.endsWith(QLatin1Char('.'))) {
+        text.chop(1);
     }
-    return ok;
+    if (!text.isEmpty()) {
+        text[0] = text[0].toLower();
+    }
+    return text;
 }
 
-// A finite double in C notation; "inf", "nan" and locale forms are refused.
-bool ParseFinite(const QString& text, double* value) {
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(v)) {
-        return false;
+QString EngineNames() {
+    int count = 0;
+    const RenderEngine* const* list = RenderEngineList(&count);
+    QStringList names;
+    for (int k = 0; k < count; k++) {
+        names << QString::fromUtf8(list[k]->name);
     }
-    *value = v;
-    return true;
+    return names.join(QStringLiteral(", "));
 }
+
+// The messages quote what was typed; a control character in it (a newline inside a quoted
+// argument) would split the one-line message, so it is shown as an escape instead.
+QString OneLine(const QString& text) {
+    QString line;
+    line.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7f && u <= 0x9f)) {
+            line += QStringLiteral("\\x%1").arg(u, 2, 16, QLatin1Char('0'));
+        } else if (u == 0x2028 || u == 0x2029) {
+            line += QStringLiteral("\\u%1").arg(u, 4, 16, QLatin1Char('0'));
+        } else {
+            line += c;
+        }
+    }
+    return line;
+}
+
+ParseResult ParseArguments(const QStringList& args, RenderOptions* options, QString* text);
 
 } // namespace
 
 ParseResult ParseRenderOptions(const QStringList& args, RenderOptions* options, QString* text) {
+    const ParseResult result = ParseArguments(args, options, text);
+    if (result == ParseResult::Error) {
+        *text = OneLine(*text);
+    }
+    return result;
+}
+
+namespace {
+
+ParseResult ParseArguments(const QStringList& args, RenderOptions* options, QString* text) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Renders one Mandelbrot view exactly as Vortexa does, without a display."));
@@ -57,9 +87,11 @@ ParseResult ParseRenderOptions(const QStringList& args, RenderOptions* options, 
         QStringLiteral("seed"),
         QStringLiteral("Colour seed: the palette the colour-seed field gives after start-up."),
         QStringLiteral("S"));
-    const QCommandLineOption png(QStringLiteral("png"),
-                                 QStringLiteral("Write an 8-bit palette PNG, as on screen."),
-                                 QStringLiteral("FILE"));
+    const QCommandLineOption png(
+        QStringLiteral("png"),
+        QStringLiteral("Write an 8-bit palette PNG, as on screen, with the view, "
+                       "limit, size and seed in its text for --from."),
+        QStringLiteral("FILE"));
     const QCommandLineOption raw(QStringLiteral("raw"),
                                  QStringLiteral("Write the image bytes, row 0 first."),
                                  QStringLiteral("FILE"));
@@ -72,11 +104,18 @@ ParseResult ParseRenderOptions(const QStringList& args, RenderOptions* options, 
         QStringLiteral("N"));
     const QCommandLineOption quiet(QStringLiteral("quiet"),
                                    QStringLiteral("No diagnostic lines and no progress."));
-    parser.addOptions(
-        {help, version, size, view, demo, iterations, seed, png, raw, engine, threads, quiet});
+    const QCommandLineOption from(
+        QStringLiteral("from"),
+        QStringLiteral("Render again the view, iteration limit, size and colour seed recorded in "
+                       "a PNG of --png. --size, --iterations and --seed override the recorded "
+                       "values; --view and --demo cannot be combined with it."),
+        QStringLiteral("FILE.png"));
+    parser.addOptions({help, version, size, view, demo, iterations, seed, png, raw, engine, threads,
+                       quiet, from});
 
     if (!parser.parse(args)) {
-        *text = parser.errorText();
+        *text = AsClause(parser.errorText()) +
+                QStringLiteral("; see vortexa-render --help for the options");
         return ParseResult::Error;
     }
     if (parser.isSet(help)) {
@@ -88,64 +127,88 @@ ParseResult ParseRenderOptions(const QStringList& args, RenderOptions* options, 
         return ParseResult::Version;
     }
     if (!parser.positionalArguments().isEmpty()) {
-        *text = QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments()[0]);
+        *text = QStringLiteral("unexpected argument '%1': every value follows its option, as "
+                               "in --size 640x480; see vortexa-render --help")
+                    .arg(parser.positionalArguments()[0]);
         return ParseResult::Error;
     }
     // An option given twice would silently lose one value; refuse it instead.
     for (const QCommandLineOption* o :
-         {&size, &view, &demo, &iterations, &seed, &png, &raw, &engine, &threads}) {
+         {&size, &view, &demo, &iterations, &seed, &png, &raw, &engine, &threads, &from}) {
         if (parser.values(*o).size() > 1) {
-            *text = QStringLiteral("--%1 given more than once").arg(o->names().constLast());
+            *text = QStringLiteral("--%1 given more than once; give it once")
+                        .arg(o->names().constLast());
             return ParseResult::Error;
         }
     }
 
     RenderOptions o;
     if (parser.isSet(size)) {
-        static const QRegularExpression pattern(QStringLiteral("^\\s*(\\d+)x(\\d+)\\s*$"));
-        const QRegularExpressionMatch m = pattern.match(parser.value(size));
-        if (!m.hasMatch() || !ParseInt(m.captured(1), &o.width) ||
-            !ParseInt(m.captured(2), &o.height) || o.width < MIN_IMAGE_SIZE ||
-            o.width > MAX_IMAGE_SIZE || o.height < MIN_IMAGE_SIZE || o.height > MAX_IMAGE_SIZE) {
-            *text = QStringLiteral("--size '%1': expected WxH with each of 1..16384")
+        bool inRange = false;
+        if (!ParseSizeText(parser.value(size), &o.width, &o.height, &inRange)) {
+            *text = QStringLiteral("--size %1: expected WIDTHxHEIGHT; try --size 640x640")
                         .arg(parser.value(size));
             return ParseResult::Error;
         }
+        if (!inRange) {
+            *text = QStringLiteral("--size %1: width and height must be 1 to 16384; try "
+                                   "--size 640x640")
+                        .arg(parser.value(size));
+            return ParseResult::Error;
+        }
+        o.haveSize = true;
     }
     if (parser.isSet(view) && parser.isSet(demo)) {
-        *text = QStringLiteral("--view and --demo exclude each other");
+        *text = QStringLiteral("--view and --demo both choose the view; give one of them");
         return ParseResult::Error;
     }
+    for (const QCommandLineOption* o : {&view, &demo}) {
+        if (parser.isSet(from) && parser.isSet(*o)) {
+            *text = QStringLiteral("--from and --%1 both choose the view; give one of them")
+                        .arg(o->names().constLast());
+            return ParseResult::Error;
+        }
+    }
+    if (parser.isSet(from)) {
+        o.fromPath = parser.value(from);
+        if (o.fromPath.isEmpty()) {
+            *text = QStringLiteral("--from: empty file name; give a PNG written by "
+                                   "vortexa-render --png");
+            return ParseResult::Error;
+        }
+    }
     if (parser.isSet(view)) {
-        const QStringList parts = parser.value(view).split(QLatin1Char(','));
-        if (parts.size() != 3 || !ParseFinite(parts[0], &o.xStart) ||
-            !ParseFinite(parts[1], &o.yStart) || !ParseFinite(parts[2], &o.xRange)) {
-            *text =
-                QStringLiteral("--view '%1': expected three finite numbers XSTART,YSTART,XRANGE")
-                    .arg(parser.value(view));
+        if (!ParseViewText(parser.value(view), &o.xStart, &o.yStart, &o.xRange)) {
+            *text = QStringLiteral("--view %1: expected three finite numbers XSTART,YSTART,XRANGE; "
+                                   "try --view -2.1,-1.55,3.1")
+                        .arg(parser.value(view));
             return ParseResult::Error;
         }
         o.haveView = true;
     }
     if (parser.isSet(demo)) {
-        if (!ParseInt(parser.value(demo), &o.demoRow) || o.demoRow < 0 ||
+        if (!ParseInt32(parser.value(demo), &o.demoRow) || o.demoRow < 0 ||
             o.demoRow >= DEMO_VIEW_COUNT) {
-            *text = QStringLiteral("--demo '%1': expected a row 0..6").arg(parser.value(demo));
+            *text = QStringLiteral("--demo %1: the demo views are numbered 0 to %2; try --demo 0")
+                        .arg(parser.value(demo))
+                        .arg(DEMO_VIEW_COUNT - 1);
             return ParseResult::Error;
         }
     }
     if (parser.isSet(iterations)) {
-        if (!ParseInt(parser.value(iterations), &o.iterations)) {
-            *text = QStringLiteral("--iterations '%1': expected a 32-bit integer")
+        if (!ParseInt32(parser.value(iterations), &o.iterations)) {
+            *text = QStringLiteral("--iterations %1: expected a whole number up to 2147483647; "
+                                   "try --iterations 256")
                         .arg(parser.value(iterations));
             return ParseResult::Error;
         }
         o.haveIterations = true;
     }
     if (parser.isSet(seed)) {
-        if (!ParseInt(parser.value(seed), &o.seed)) {
-            *text =
-                QStringLiteral("--seed '%1': expected a 32-bit integer").arg(parser.value(seed));
+        if (!ParseInt32(parser.value(seed), &o.seed)) {
+            *text = QStringLiteral("--seed %1: expected a whole number from -2147483648 to "
+                                   "2147483647; try --seed 4")
+                        .arg(parser.value(seed));
             return ParseResult::Error;
         }
         o.haveSeed = true;
@@ -153,14 +216,16 @@ ParseResult ParseRenderOptions(const QStringList& args, RenderOptions* options, 
     if (parser.isSet(engine)) {
         o.engine = parser.value(engine);
         if (FindRenderEngine(o.engine.toUtf8().constData()) == nullptr) {
-            *text = QStringLiteral("--engine '%1': unknown engine").arg(o.engine);
+            *text = QStringLiteral("--engine %1: no such engine; the engines are %2")
+                        .arg(o.engine, EngineNames());
             return ParseResult::Error;
         }
     }
     if (parser.isSet(threads)) {
         int32_t n = 0;
-        if (!ParseInt(parser.value(threads), &n) || n < 1 || n > 1024) {
-            *text = QStringLiteral("--threads '%1': expected 1..1024").arg(parser.value(threads));
+        if (!ParseInt32(parser.value(threads), &n) || n < 1 || n > 1024) {
+            *text = QStringLiteral("--threads %1: expected 1 to 1024; try --threads 4")
+                        .arg(parser.value(threads));
             return ParseResult::Error;
         }
         o.threads = n;
@@ -169,7 +234,8 @@ ParseResult ParseRenderOptions(const QStringList& args, RenderOptions* options, 
         if (parser.isSet(*option)) {
             *path = parser.value(*option);
             if (path->isEmpty()) {
-                *text = QStringLiteral("--%1: empty file name").arg(option->names().constLast());
+                *text = QStringLiteral("--%1: empty file name; give one, as in --%1 view.%1")
+                            .arg(option->names().constLast());
                 return ParseResult::Error;
             }
         }
@@ -178,6 +244,8 @@ ParseResult ParseRenderOptions(const QStringList& args, RenderOptions* options, 
     *options = o;
     return ParseResult::Run;
 }
+
+} // namespace
 
 void ResolveView(const RenderOptions& options, double* xStart, double* yStart, double* xRange,
                  int32_t* maxIter) {
@@ -201,5 +269,24 @@ void ResolveView(const RenderOptions& options, double* xStart, double* yStart, d
     }
     if (options.haveIterations) {
         *maxIter = options.iterations;
+    }
+}
+
+void ApplyRenderRecord(const RenderRecord& record, RenderOptions* options) {
+    options->haveView = true;
+    options->xStart = record.xStart;
+    options->yStart = record.yStart;
+    options->xRange = record.xRange;
+    if (!options->haveSize) {
+        options->width = record.width;
+        options->height = record.height;
+    }
+    if (!options->haveIterations) {
+        options->haveIterations = true;
+        options->iterations = record.maxIter;
+    }
+    if (!options->haveSeed) {
+        options->haveSeed = record.haveSeed;
+        options->seed = record.seed;
     }
 }

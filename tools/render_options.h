@@ -1,6 +1,8 @@
 // Command line of vortexa-render: what to render and where to write it.
 #pragma once
 
+#include "tools/render_record.h"
+
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -8,6 +10,7 @@
 struct RenderOptions {
     int32_t width = 640;
     int32_t height = 640;
+    bool haveSize = false; // --size given
     bool haveView = false; // --view given
     double xStart = 0;
     double yStart = 0;
@@ -22,6 +25,7 @@ struct RenderOptions {
     QString engine = QStringLiteral("plain");
     int threads = 0; // accepted for the multi-core engine; the plain engine uses one thread
     bool quiet = false;
+    QString fromPath; // --from: the PNG whose recorded render is done again
 };
 
 enum class ParseResult {
@@ -32,10 +36,15 @@ enum class ParseResult {
 };
 
 // Parses the arguments (args[0] is the program). Checks every number and range; does not
-// touch any file.
+// touch any file (not even the one of --from). Every error text says what is wrong and what
+// to do.
 ParseResult ParseRenderOptions(const QStringList& args, RenderOptions* options, QString* text);
 
 // The view and limit the options ask for: --view, --demo or the default view for the size,
 // then --iterations on top.
 void ResolveView(const RenderOptions& options, double* xStart, double* yStart, double* xRange,
                  int32_t* maxIter);
+
+// Takes the view, size, limit and seed of a --from file, except those given on the command
+// line (--size, --iterations, --seed win).
+void ApplyRenderRecord(const RenderRecord& record, RenderOptions* options);

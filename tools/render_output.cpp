@@ -10,7 +10,7 @@ bool WriteRawImage(QIODevice* file, const uint8_t* image, int32_t width, int32_t
 }
 
 bool WritePngImage(QIODevice* file, const uint8_t* image, int32_t width, int32_t height,
-                   const uint32_t* palette) {
+                   const uint32_t* palette, const RenderRecord* record) {
     QImage png(width, height, QImage::Format_Indexed8);
     if (png.isNull()) {
         return false;
@@ -25,6 +25,9 @@ bool WritePngImage(QIODevice* file, const uint8_t* image, int32_t width, int32_t
     for (int32_t row = 0; row < height; row++) {
         std::memcpy(png.scanLine(height - 1 - row), image + static_cast<size_t>(row) * width,
                     static_cast<size_t>(width));
+    }
+    if (record != nullptr) {
+        WriteRenderRecord(*record, &png);
     }
     return png.save(file, "PNG");
 }

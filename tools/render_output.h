@@ -1,12 +1,15 @@
 // Writing a rendered image: the raw bytes, or an 8-bit palette PNG as the screen shows it.
 #pragma once
 
+#include "tools/render_record.h"
+
 #include <QIODevice>
 #include <cstdint>
 
 // width * height bytes, row 0 (smallest imaginary part) first.
 bool WriteRawImage(QIODevice* file, const uint8_t* image, int32_t width, int32_t height);
 
-// All 256 palette words in order as the colour table; image row 0 at the bottom.
+// All 256 palette words in order as the colour table; image row 0 at the bottom; the record
+// (when given) in the text chunks, so --from can render the image again.
 bool WritePngImage(QIODevice* file, const uint8_t* image, int32_t width, int32_t height,
-                   const uint32_t* palette);
+                   const uint32_t* palette, const RenderRecord* record = nullptr);

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <unistd.h>
 
 namespace {
@@ -44,7 +45,9 @@ int Fail(int status, const QString& message) {
 std::unique_ptr<QFile> OpenForWriting(const QString& path, QString* error) {
     auto file = std::make_unique<QFile>(path);
     if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        *error = QStringLiteral("cannot write '%1': %2").arg(path, file->errorString());
+        *error = QStringLiteral("cannot write '%1': %2; check that its folder exists and that "
+                                "you may write there")
+                     .arg(path, file->errorString());
         return nullptr;
     }
     return file;
@@ -64,6 +67,14 @@ int Run(int argc, char** argv) {
     case ParseResult::Run:
         break;
     }
+    // Read before any output is opened: --from and --png may name the same file.
+    if (!options.fromPath.isEmpty()) {
+        RenderRecord record;
+        if (!ReadRenderRecord(options.fromPath, &record, &text)) {
+            return Fail(2, text);
+        }
+        ApplyRenderRecord(record, &options);
+    }
 
     // Files are checked before the render, so a long render never ends in a write error
     // that could have been seen at once.
@@ -80,7 +91,9 @@ int Run(int argc, char** argv) {
     HDIVE instance = 0;
     const ULONG rc = DiveOpen(&instance, TRUE, nullptr);
     if (rc != DIVE_SUCCESS) {
-        return Fail(1, QStringLiteral("DiveOpen failed: 0x%1").arg(rc, 4, 16, QLatin1Char('0')));
+        return Fail(1, QStringLiteral("the video layer did not open (DiveOpen 0x%1); this should "
+                                      "never happen, please report it")
+                           .arg(rc, 4, 16, QLatin1Char('0')));
     }
     renderState.diveInstance = instance;
 
@@ -113,15 +126,23 @@ int Run(int argc, char** argv) {
     int status = 0;
     if (renderState.imageBuffer == nullptr || renderState.bufferWidth != options.width ||
         renderState.bufferHeight != options.height) {
-        status = Fail(1, QStringLiteral("the image could not be rendered"));
+        status = Fail(1, QStringLiteral("no memory for a %1x%2 image; try a smaller --size")
+                             .arg(options.width)
+                             .arg(options.height));
     } else {
         if (raw &&
             !WriteRawImage(raw.get(), renderState.imageBuffer, options.width, options.height)) {
-            status = Fail(1, QStringLiteral("writing '%1' failed").arg(options.rawPath));
+            status = Fail(1, QStringLiteral("writing '%1' failed: %2; check the free space there")
+                                 .arg(options.rawPath, raw->errorString()));
         }
+        const RenderRecord record{renderState.job.xStart, renderState.job.yStart,
+                                  renderState.job.xRange, renderState.job.maxIter,
+                                  options.width,          options.height,
+                                  options.haveSeed,       options.seed};
         if (png && !WritePngImage(png.get(), renderState.imageBuffer, options.width, options.height,
-                                  renderState.palette)) {
-            status = Fail(1, QStringLiteral("writing '%1' failed").arg(options.pngPath));
+                                  renderState.palette, &record)) {
+            status = Fail(1, QStringLiteral("writing '%1' failed: %2; check the free space there")
+                                 .arg(options.pngPath, png->errorString()));
         }
         if (status == 0) {
             std::printf("computed=%d reused=%d filled=%d seconds=%.3f\n",
@@ -143,11 +164,18 @@ int Run(int argc, char** argv) {
 int main(int argc, char** argv) {
     try {
         return Run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "vortexa-render: out of memory; try a smaller --size\n");
+        return 1;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "vortexa-render: %s\n", e.what());
+        std::fprintf(stderr,
+                     "vortexa-render: unexpected failure (%s); please report it with the "
+                     "command line\n",
+                     e.what());
         return 1;
     } catch (...) {
-        std::fprintf(stderr, "vortexa-render: unexpected failure\n");
+        std::fprintf(stderr, "vortexa-render: unexpected failure; please report it with the "
+                             "command line\n");
         return 1;
     }
 }

@@ -89,6 +89,52 @@ TEST(VortexaRender, BadArgumentsExitWith2AndOneLine) {
     }
 }
 
+// Each line names what is wrong and what to do about it.
+TEST(VortexaRender, ErrorLinesSayWhatToDo) {
+    const struct {
+        QStringList args;
+        const char* line;
+    } cases[] = {
+        {{"--size", "0x5"}, "--size 0x5: width and height must be 1 to 16384; try --size 640x640"},
+        {{"--size", "99999999999x1"},
+         "--size 99999999999x1: width and height must be 1 to 16384; try --size 640x640"},
+        {{"--size", "10x"}, "--size 10x: expected WIDTHxHEIGHT; try --size 640x640"},
+        {{"--view", "1,2"},
+         "--view 1,2: expected three finite numbers XSTART,YSTART,XRANGE; try --view "
+         "-2.1,-1.55,3.1"},
+        {{"--demo", "7"}, "--demo 7: the demo views are numbered 0 to 6; try --demo 0"},
+        {{"--iterations", "1.5"},
+         "--iterations 1.5: expected a whole number up to 2147483647; try --iterations 256"},
+        {{"--seed", "four"},
+         "--seed four: expected a whole number from -2147483648 to 2147483647; try --seed 4"},
+        {{"--threads", "0"}, "--threads 0: expected 1 to 1024; try --threads 4"},
+        {{"--bogus"}, "unknown option 'bogus'; see vortexa-render --help for the options"},
+        {{"--size"}, "missing value after '--size'; see vortexa-render --help for the options"},
+        {{"extra"},
+         "unexpected argument 'extra': every value follows its option, as in --size 640x480; "
+         "see vortexa-render --help"},
+        {{"--seed", "1", "--seed", "2"}, "--seed given more than once; give it once"},
+        {{"--view", "0,0,1", "--demo", "1"},
+         "--view and --demo both choose the view; give one of them"},
+        {{"--png", ""}, "--png: empty file name; give one, as in --png view.png"},
+        {{"--raw", "/nonexistent-dir/x.raw"},
+         "cannot write '/nonexistent-dir/x.raw': No such file or directory; check that its "
+         "folder exists and that you may write there"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const Result r = RunRender(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err.toStdString(), std::string("vortexa-render: ") + c.line + "\n");
+    }
+    // The engine list comes from the engines there are.
+    const Result r = RunRender({"--engine", "turbo"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(r.err.startsWith("vortexa-render: --engine turbo: no such engine; the engines "
+                                 "are plain"))
+        << r.err.toStdString();
+}
+
 TEST(VortexaRender, HelpAndVersion) {
     const Result help = RunRender({"--help"});
     EXPECT_EQ(help.status, 0);
@@ -209,6 +255,9 @@ TEST(VortexaRender, NoMemoryForTheImageFailsCleanly) {
     const Result r = RunRender({"--size", "16384x16384"}, 192u << 20);
     EXPECT_EQ(r.status, 1) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("Render refused: no memory for a 16384x16384 image\n"))
+        << r.err.toStdString();
+    EXPECT_TRUE(
+        r.err.endsWith("vortexa-render: no memory for a 16384x16384 image; try a smaller --size\n"))
         << r.err.toStdString();
     EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
 }

@@ -1,0 +1,242 @@
+// vortexa-render --png records its render in the PNG's text, and --from renders it again.
+#include "tools/render_process_testing.h"
+
+#include <QImage>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+using render_testing::ReadAll;
+using render_testing::Result;
+using render_testing::RunRender;
+
+// The same doubles, bit for bit (-0 and 0 differ).
+bool SameBits(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+TEST(RenderFrom, PngRecordsTheRenderAndFromRepeatsItByteForByte) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct {
+        QStringList args;
+        const char* view;       // the recorded text
+        double x, y, range;     // what it must read back as
+        const char* iterations; // recorded texts
+        const char* size;
+        const char* seed;
+    } cases[] = {
+        // The default view: the y start is computed, so only 17 digits carry it exactly.
+        {{"--size", "64x48"},
+         "-2.1000000000000001,-1.1625000000000001,3.1000000000000001",
+         -2.1,
+         ((-3.1) * 48 / 64) / 2.0,
+         3.1,
+         "256",
+         "64x48",
+         "startup"},
+        {{"--demo", "2", "--size", "96x64", "--seed", "7"},
+         "-0.18315081969671851,1.091565334097969,1.9165898550671251e-07",
+         -0.1831508196967185,
+         1.091565334097969,
+         1.916589855067125e-07,
+         "4096",
+         "96x64",
+         "7"},
+        // Negative zero, the smallest subnormal range, a limit below 1, a negative seed.
+        {{"--view", "0.1,-0,5e-324", "--iterations", "0", "--size", "7x3", "--seed", "-5"},
+         "0.10000000000000001,-0,4.9406564584124654e-324",
+         0.1,
+         -0.0,
+         5e-324,
+         "0",
+         "7x3",
+         "-5"},
+        {{"--demo", "5", "--iterations", "300", "--size", "1x1"},
+         nullptr,
+         0,
+         0,
+         0,
+         "300",
+         "1x1",
+         "startup"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const QString first = dir.filePath("first.png");
+        const QString again = dir.filePath("again.png");
+        const QString firstRaw = dir.filePath("first.raw");
+        const QString againRaw = dir.filePath("again.raw");
+        Result r = RunRender(QStringList(c.args) << "--quiet"
+                                                 << "--png" << first << "--raw" << firstRaw);
+        ASSERT_EQ(r.status, 0) << r.err.toStdString();
+
+        const QImage recorded(first);
+        ASSERT_FALSE(recorded.isNull());
+        if (c.view != nullptr) {
+            EXPECT_EQ(recorded.text("Vortexa-View").toStdString(), c.view);
+            const QStringList parts = recorded.text("Vortexa-View").split(',');
+            ASSERT_EQ(parts.size(), 3);
+            EXPECT_TRUE(SameBits(std::strtod(parts[0].toLatin1().constData(), nullptr), c.x));
+            EXPECT_TRUE(SameBits(std::strtod(parts[1].toLatin1().constData(), nullptr), c.y));
+            EXPECT_TRUE(SameBits(std::strtod(parts[2].toLatin1().constData(), nullptr), c.range));
+        }
+        EXPECT_EQ(recorded.text("Vortexa-Iterations").toStdString(), c.iterations);
+        EXPECT_EQ(recorded.text("Vortexa-Size").toStdString(), c.size);
+        EXPECT_EQ(recorded.text("Vortexa-Seed").toStdString(), c.seed);
+        EXPECT_FALSE(recorded.text("Software").isEmpty());
+
+        r = RunRender({"--from", first, "--quiet", "--png", again, "--raw", againRaw});
+        ASSERT_EQ(r.status, 0) << r.err.toStdString();
+        const QImage repeated(again);
+        ASSERT_FALSE(repeated.isNull());
+        ASSERT_EQ(repeated.format(), QImage::Format_Indexed8);
+        ASSERT_EQ(repeated.size(), recorded.size());
+        EXPECT_EQ(repeated.colorTable(), recorded.colorTable());
+        for (int y = 0; y < recorded.height(); y++) {
+            ASSERT_EQ(std::memcmp(repeated.constScanLine(y), recorded.constScanLine(y),
+                                  static_cast<size_t>(recorded.width())),
+                      0)
+                << "row " << y;
+        }
+        EXPECT_EQ(ReadAll(againRaw), ReadAll(firstRaw));
+        // Same pixels, palette and text: the very same file.
+        EXPECT_EQ(ReadAll(again), ReadAll(first));
+    }
+}
+
+TEST(RenderFrom, SizeIterationsAndSeedOverrideTheRecord) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString source = dir.filePath("source.png");
+    ASSERT_EQ(
+        RunRender({"--demo", "3", "--size", "80x60", "--seed", "11", "--quiet", "--png", source})
+            .status,
+        0);
+    const QString recordedView = QImage(source).text("Vortexa-View");
+    ASSERT_FALSE(recordedView.isEmpty());
+    const QStringList common = {"--view", recordedView, "--quiet"};
+    const struct {
+        QStringList extra;    // given with --from
+        QStringList expected; // the direct render that must come out, beside the view
+    } cases[] = {
+        {{"--size", "40x50"}, {"--size", "40x50", "--iterations", "256", "--seed", "11"}},
+        {{"--iterations", "77"}, {"--size", "80x60", "--iterations", "77", "--seed", "11"}},
+        {{"--seed", "3"}, {"--size", "80x60", "--iterations", "256", "--seed", "3"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.extra.join(' ').toStdString());
+        const QString viaFrom = dir.filePath("from.png");
+        const QString direct = dir.filePath("direct.png");
+        Result r = RunRender(QStringList{"--from", source, "--quiet", "--png", viaFrom} + c.extra);
+        ASSERT_EQ(r.status, 0) << r.err.toStdString();
+        r = RunRender(common + c.expected + QStringList{"--png", direct});
+        ASSERT_EQ(r.status, 0) << r.err.toStdString();
+        EXPECT_EQ(ReadAll(viaFrom), ReadAll(direct));
+    }
+}
+
+// A PNG with the given text keys over a small image.
+void WritePng(const QString& path, const QList<std::pair<const char*, const char*>>& text) {
+    QImage image(4, 3, QImage::Format_Indexed8);
+    image.setColorTable({qRgb(0, 0, 0)});
+    image.fill(0);
+    for (const auto& [key, value] : text) {
+        image.setText(key, value);
+    }
+    ASSERT_TRUE(image.save(path, "PNG"));
+}
+
+TEST(RenderFrom, FilesWithoutAGoodRecordAndConflictsExitWith2) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QList<std::pair<const char*, const char*>> good = {{"Vortexa-View", "-2.1,-1.5,3.1"},
+                                                             {"Vortexa-Iterations", "256"},
+                                                             {"Vortexa-Size", "4x3"},
+                                                             {"Vortexa-Seed", "startup"}};
+    // The well-formed fixture renders, so each refusal below is due to its one flaw.
+    const QString fine = dir.filePath("fine.png");
+    WritePng(fine, good);
+    ASSERT_EQ(RunRender({"--from", fine, "--quiet"}).status, 0);
+
+    const struct {
+        const char* name;
+        const char* key; // replaced (value) or left out (nullptr value)
+        const char* value;
+        const char* says; // part of the message
+    } flaws[] = {
+        {"no view", "Vortexa-View", nullptr, "no Vortexa-View text"},
+        {"no limit", "Vortexa-Iterations", nullptr, "no Vortexa-Iterations text"},
+        {"no size", "Vortexa-Size", nullptr, "no Vortexa-Size text"},
+        {"no seed", "Vortexa-Seed", nullptr, "no Vortexa-Seed text"},
+        {"two numbers", "Vortexa-View", "1,2", "Vortexa-View is '1,2'"},
+        {"nan", "Vortexa-View", "nan,0,1", "Vortexa-View is 'nan,0,1'"},
+        {"fraction", "Vortexa-Iterations", "1.5", "Vortexa-Iterations is '1.5'"},
+        {"zero width", "Vortexa-Size", "0x3", "Vortexa-Size is '0x3'"},
+        {"too wide", "Vortexa-Size", "16385x3", "Vortexa-Size is '16385x3'"},
+        {"word seed", "Vortexa-Seed", "four", "Vortexa-Seed is 'four'"},
+    };
+    const QString out = dir.filePath("never.png");
+    const auto expectRefusal = [&](const QStringList& args, const char* says) {
+        const Result r = RunRender(QStringList(args) << "--png" << out);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+        EXPECT_TRUE(r.err.startsWith("vortexa-render: ")) << r.err.toStdString();
+        EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(says)) << r.err.toStdString();
+        EXPECT_FALSE(QFile::exists(out));
+        QFile::remove(out);
+    };
+    for (const auto& flaw : flaws) {
+        SCOPED_TRACE(flaw.name);
+        QList<std::pair<const char*, const char*>> text;
+        for (const auto& entry : good) {
+            if (std::strcmp(entry.first, flaw.key) != 0) {
+                text.append(entry);
+            } else if (flaw.value != nullptr) {
+                text.append(std::pair{flaw.key, flaw.value});
+            }
+        }
+        const QString path = dir.filePath(QStringLiteral("flawed.png"));
+        WritePng(path, text);
+        expectRefusal({"--from", path}, flaw.says);
+    }
+
+    QFile notPng(dir.filePath("text.png"));
+    ASSERT_TRUE(notPng.open(QIODevice::WriteOnly));
+    notPng.write("not an image\n");
+    notPng.close();
+    const struct {
+        QStringList args;
+        const char* says;
+    } others[] = {
+        {{"--from", dir.filePath("missing.png")}, "no such file"},
+        {{"--from", dir.path()}, "no such file"},
+        {{"--from", notPng.fileName()}, "not a readable PNG"},
+        {{"--from", fine, "--view", "0,0,1"}, "--from and --view"},
+        {{"--demo", "1", "--from", fine}, "--from and --demo"},
+        {{"--from", fine, "--from", fine}, "--from given more than once"},
+        {{"--from", ""}, "--from: empty file name"},
+    };
+    for (const auto& c : others) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        expectRefusal(c.args, c.says);
+    }
+}
+
+TEST(RenderFrom, FromAndPngMayNameTheSameFile) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("view.png");
+    ASSERT_EQ(RunRender({"--demo", "4", "--size", "50x40", "--quiet", "--png", path}).status, 0);
+    const QByteArray before = ReadAll(path);
+    const Result r = RunRender({"--from", path, "--quiet", "--png", path});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(ReadAll(path), before);
+}
+
+} // namespace

@@ -1,0 +1,37 @@
+// What a PNG of vortexa-render records about its image, so that --from can render it again:
+// the view, the iteration limit, the size and the colour seed, as PNG text chunks.
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <cstdint>
+
+// The text keys. The view is "XSTART,YSTART,XRANGE" with 17 significant digits ("%.17g"),
+// the same form --view takes, so each double reads back to the very same value.
+inline constexpr const char* kViewKey = "Vortexa-View";
+inline constexpr const char* kIterationsKey = "Vortexa-Iterations";
+inline constexpr const char* kSizeKey = "Vortexa-Size";
+// The number given to --seed, or "startup" for the palette the program starts with.
+inline constexpr const char* kSeedKey = "Vortexa-Seed";
+inline constexpr const char* kStartupSeed = "startup";
+
+struct RenderRecord {
+    double xStart = 0;
+    double yStart = 0;
+    double xRange = 0;
+    int32_t maxIter = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    bool haveSeed = false; // false: the start-up palette
+    int32_t seed = 0;
+};
+
+// "%.17g,%.17g,%.17g" of the view.
+QString FormatView(double xStart, double yStart, double xRange);
+
+// Writes the record and "Software" into the image's text.
+void WriteRenderRecord(const RenderRecord& record, QImage* image);
+
+// Reads the record from a PNG written by WriteRenderRecord. On failure returns false with a
+// message that names the file, says what is wrong and what to do.
+bool ReadRenderRecord(const QString& path, RenderRecord* record, QString* error);
