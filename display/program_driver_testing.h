@@ -10,11 +10,15 @@
 #include "engine/render_state.h"
 #include "platform/pm/pm.h"
 #include "platform/pm/qt/qt_access.h"
+#include "resources/dialog.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QImage>
+#include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -24,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -233,5 +238,85 @@ inline QString UseFreshConfigFolder() {
     setenv("XDG_CONFIG_HOME", folder.path.toLocal8Bit().constData(), 1);
     return folder.path;
 }
+
+// ---- The program's widgets and what they show ----
+
+inline QWidget* Client() {
+    return PmWidgetOf(renderState.mainClient);
+}
+inline QWidget* Frame() {
+    return PmWidgetOf(renderState.mainFrame);
+}
+inline QWidget* PanelItem(ULONG id) {
+    return PmWidgetOf(WinWindowFromID(renderState.controlPanel, id));
+}
+
+// A point given in client coordinates (y upward from the bottom edge) as Qt counts it.
+inline QPoint ClientPoint(int x, int y) {
+    return QPoint(x, renderState.clientHeight - 1 - y);
+}
+
+inline std::string PanelText(ULONG id) {
+    char text[100] = {};
+    WinQueryDlgItemText(renderState.controlPanel, id, sizeof text, text);
+    return text;
+}
+
+inline void TypeInto(ULONG id, const char* text) {
+    auto* field = qobject_cast<QLineEdit*>(PanelItem(id));
+    ASSERT_NE(field, nullptr) << "field " << id;
+    field->selectAll();
+    QTest::keyClicks(field, text);
+}
+
+inline void Click(ULONG id) {
+    QWidget* button = PanelItem(id);
+    ASSERT_NE(button, nullptr) << "button " << id;
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// True once the render thread has finished a render after the given number of idle titles.
+inline std::function<bool()> IdleAfter(const ProgramDriver& driver, std::shared_ptr<size_t> seen) {
+    return [&driver, seen] {
+        return driver.TitleCount("Vortexa is idle") > *seen && driver.Title() == "Vortexa is idle";
+    };
+}
+
+// The screen colour of a palette word.
+inline QRgb Colour(uint32_t word) {
+    return 0xff000000u | (word & 0x00ffffffu);
+}
+
+// Compares a surface with an image of the same size shown through a palette, image row 0 at the
+// bottom. Reports the first mismatch only.
+inline void ExpectSurfaceShows(const QImage& surface, const std::vector<uint8_t>& image, int width,
+                               int height, const uint32_t* palette) {
+    ASSERT_EQ(surface.width(), width);
+    ASSERT_EQ(surface.height(), height);
+    ASSERT_EQ(image.size(), size_t(width) * height);
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* row = image.data() + size_t(height - 1 - y) * width;
+        for (int x = 0; x < width; ++x) {
+            const QRgb want = Colour(palette[row[x]]);
+            const QRgb got = surface.pixel(x, y) | 0xff000000u;
+            if (got != want) {
+                ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << std::hex << got
+                              << ", the image gives " << want;
+                return;
+            }
+        }
+    }
+}
+
+inline std::vector<uint8_t> CurrentImage() {
+    const size_t bytes = size_t(renderState.bufferWidth) * renderState.bufferHeight;
+    return std::vector<uint8_t>(renderState.imageBuffer, renderState.imageBuffer + bytes);
+}
+
+// Each test starts without a stored window place.
+class ProgramTest : public ::testing::Test {
+  protected:
+    void SetUp() override { UseFreshConfigFolder(); }
+};
 
 } // namespace program_testing

@@ -1,0 +1,176 @@
+// The whole program on Qt's offscreen platform, in-process, driven with the mouse: zoom by
+// dragging, history steps through the panel, recolouring with the right button.
+#include "display/program_driver_testing.h"
+
+#include <cstring>
+
+using namespace program_testing;
+
+namespace {
+
+class MouseTest : public ProgramTest {};
+
+// A drag on a 640 x 480 client zooms to the box, "<<" and ">>" on the panel step through the
+// two views, and a click without a drag zooms nowhere.
+TEST_F(MouseTest, ZoomAndHistoryThroughTheWidgets) {
+    ProgramDriver driver;
+    auto idle = std::make_shared<size_t>(0);
+    auto awaitRender = [&](const char* name) {
+        driver.Then(name, IdleAfter(driver, idle),
+                    [&driver, idle] { *idle = driver.TitleCount("Vortexa is idle"); });
+    };
+    awaitRender("first render");
+    driver.Do("custom size 640 x 480", [] {
+        TypeInto(IDE_WIDTH, "640");
+        TypeInto(IDE_HEIGHT, "480");
+        Click(IDR_CUSTOM);
+    });
+    awaitRender("640 x 480 render");
+    double rangeBefore = 0;
+    QImage beforeDrag;
+    driver.Then(
+        "client of 640 x 480",
+        [] { return renderState.clientWidth == 640 && renderState.clientHeight == 480; },
+        [&] {
+            rangeBefore = renderState.xRange;
+            beforeDrag = PmClientSurface(renderState.mainClient);
+            QTest::mousePress(Client(), Qt::LeftButton, {}, ClientPoint(100, 400));
+            QTest::mouseMove(Client(), ClientPoint(420, 300));
+        });
+    QImage duringDrag;
+    driver.Then(
+        "box drawn", [] { return renderState.dragState == 1 && renderState.firstBox == 0; },
+        [&] {
+            duringDrag = PmClientSurface(renderState.mainClient);
+            QTest::mouseRelease(Client(), Qt::LeftButton, {}, ClientPoint(420, 300));
+        });
+    awaitRender("zoomed render");
+    ViewParams zoomed = {};
+    driver.Do("back", [&] {
+        zoomed = ViewParams{renderState.xStart, renderState.yStart, renderState.xRange};
+        EXPECT_EQ(renderState.xRange, rangeBefore / 2);
+        EXPECT_EQ(renderState.historyPos, 2);
+        Click(IDB_BACK);
+    });
+    awaitRender("render after back");
+    driver.Do("forward", [&] {
+        EXPECT_EQ(renderState.xRange, rangeBefore);
+        EXPECT_EQ(PanelText(IDE_XRANGE), "3.10000000000000008881784");
+        EXPECT_EQ(renderState.historyPos, 1);
+        Click(IDB_FORWARD);
+    });
+    awaitRender("render after forward");
+    driver.Do("click without a drag", [&] {
+        EXPECT_EQ(renderState.xStart, zoomed.xStart);
+        EXPECT_EQ(renderState.yStart, zoomed.yStart);
+        EXPECT_EQ(renderState.xRange, zoomed.xRange);
+        EXPECT_EQ(PanelText(IDE_XRANGE), "1.55000000000000004440892");
+        QTest::mouseClick(Client(), Qt::LeftButton, {}, ClientPoint(300, 200));
+    });
+    driver.Pause(200);
+    driver.Do("close", [&] {
+        EXPECT_EQ(renderState.xRange, zoomed.xRange);
+        EXPECT_EQ(renderState.historyPos, 2);
+        EXPECT_EQ(renderState.dragState, 0);
+        Frame()->close();
+    });
+    EXPECT_EQ(driver.Run(), 0);
+
+    std::vector<std::string> zoomLines;
+    for (const std::string& line : LineLog::Instance().Lines())
+        if (line.find(" - ") != std::string::npos)
+            zoomLines.push_back(line);
+    EXPECT_EQ(zoomLines, std::vector<std::string>{"100;400 - 420;160\n"});
+
+    // The box is drawn in exclusive-or over the image: its corners change, its inside does not.
+    ASSERT_FALSE(duringDrag.isNull());
+    const QPoint corner = QPoint(100, 480 - 1 - 400);
+    EXPECT_EQ(duringDrag.pixel(corner) & 0xffffffu,
+              (beforeDrag.pixel(corner) ^ 0xffffffu) & 0xffffffu);
+    const QPoint inside = QPoint(260, 480 - 1 - 280);
+    EXPECT_EQ(duringDrag.pixel(inside), beforeDrag.pixel(inside));
+}
+
+// The right button shows the same image bytes through the next seed's colours and starts no
+// render.
+TEST_F(MouseTest, RightClickRecoloursWithoutARender) {
+    ProgramDriver driver;
+    auto idle = std::make_shared<size_t>(0);
+    size_t rendersBefore = 0;
+    size_t blitsBefore = 0;
+    QImage before;
+    driver.Then("first render", IdleAfter(driver, idle), [&] {
+        rendersBefore = LineLog::Instance().Count("DiveAllocImageBuffer");
+        blitsBefore = LineLog::Instance().Count("DiveBlitImage");
+        before = PmClientSurface(renderState.mainClient);
+        QTest::mouseClick(Client(), Qt::RightButton, {}, ClientPoint(10, 10));
+    });
+    driver.Then(
+        "recoloured", [&] { return LineLog::Instance().Count("DiveBlitImage") > blitsBefore; },
+        [] {});
+    driver.Pause(300);
+    std::vector<uint8_t> image;
+    uint32_t palette[256];
+    QImage after;
+    driver.Do("close", [&] {
+        image = CurrentImage();
+        std::memcpy(palette, renderState.palette, sizeof palette);
+        after = PmClientSurface(renderState.mainClient);
+        EXPECT_EQ(renderState.colorSeed, 5);
+        EXPECT_EQ(PanelText(IDE_COLORSEED), "5");
+        Frame()->close();
+    });
+    EXPECT_EQ(driver.Run(), 0);
+
+    EXPECT_EQ(LineLog::Instance().Count("DiveAllocImageBuffer"), rendersBefore);
+    EXPECT_EQ(driver.TitleCount("Working..."), 1u);
+    EXPECT_NE(before, after);
+    ExpectSurfaceShows(after, image, 640, 640, palette);
+}
+
+// A right click during a drag blits over the box; the box is shown again at once, so the next
+// move takes it off instead of leaving a stale copy on the new colours.
+TEST_F(MouseTest, RightClickDuringADragLeavesOnlyTheCurrentBox) {
+    ProgramDriver driver;
+    auto idle = std::make_shared<size_t>(0);
+    size_t blits = 0;
+    driver.Then("first render", IdleAfter(driver, idle), [&] {
+        QTest::mousePress(Client(), Qt::LeftButton, {}, ClientPoint(100, 500));
+        QTest::mouseMove(Client(), ClientPoint(300, 0));
+    });
+    driver.Then(
+        "first box", [] { return renderState.firstBox == 0; },
+        [&] {
+            blits = LineLog::Instance().Count("DiveBlitImage");
+            QTest::mouseClick(Client(), Qt::RightButton, {}, ClientPoint(300, 300));
+        });
+    driver.Then(
+        "recoloured", [&] { return LineLog::Instance().Count("DiveBlitImage") > blits; },
+        [] { QTest::mouseMove(Client(), ClientPoint(400, 0)); });
+    std::vector<uint8_t> image;
+    uint32_t palette[256];
+    QImage shown;
+    driver.Then(
+        "second box", [] { return renderState.selBox.x2 == 400; },
+        [&] {
+            image = CurrentImage();
+            std::memcpy(palette, renderState.palette, sizeof palette);
+            shown = PmClientSurface(renderState.mainClient);
+            QTest::mouseRelease(Client(), Qt::LeftButton, {}, ClientPoint(400, 0));
+        });
+    driver.Then("zoomed render", IdleAfter(driver, idle), [] { Frame()->close(); });
+    EXPECT_EQ(driver.Run(), 0);
+
+    // On a 640 x 640 client the first box ran from (100, 500) to (300, 300), the second runs to
+    // (400, 200). Points as Qt counts rows:
+    auto colourAt = [&](int x, int y) { return Colour(palette[image[size_t(y) * 640 + x]]); };
+    auto shownAt = [&](int x, int y) { return shown.pixel(x, 639 - y) | 0xff000000u; };
+    ASSERT_FALSE(shown.isNull());
+    // The old box's right edge, inside the new box: plain image.
+    EXPECT_EQ(shownAt(300, 400), colourAt(300, 400));
+    // The new box's right edge and bottom edge: exclusive-or with white.
+    EXPECT_EQ(shownAt(400, 400), colourAt(400, 400) ^ 0x00ffffffu);
+    EXPECT_EQ(shownAt(250, 200), colourAt(250, 200) ^ 0x00ffffffu);
+}
+
+} // namespace
