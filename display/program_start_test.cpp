@@ -54,16 +54,20 @@ TEST_F(StartAndEndTest, FirstStartShowsTheDefaultView) {
     QImage shown;
     SWP frame = {};
     size_t clsBeforeImage = 0;
+    size_t blitsBeforeRepaint = 0;
     auto idle = std::make_shared<size_t>(0);
     driver.Then("first render done", IdleAfter(driver, idle), [&] {
         shown = PmClientSurface(renderState.mainClient);
         WinQueryWindowPos(renderState.mainFrame, &frame);
         clsBeforeImage = LineLog::Instance().Count("CLS");
-        // With an image on screen, erasing the background does nothing.
+        blitsBeforeRepaint = LineLog::Instance().Count("DiveBlitImage 0x0000");
+        // With an image on screen, a repaint blits it and erases no background.
         WinInvalidateRect(renderState.mainClient, nullptr, FALSE);
     });
-    driver.Pause(100);
-    driver.Do("close", [] { Frame()->close(); });
+    driver.Then(
+        "repainted",
+        [&] { return LineLog::Instance().Count("DiveBlitImage 0x0000") > blitsBeforeRepaint; },
+        [] { Frame()->close(); });
     EXPECT_EQ(driver.Run(), 0);
 
     const std::vector<std::string> lines = LineLog::Instance().Lines();

@@ -69,18 +69,26 @@ void ResetProgramState() {
     s.historyPos = 0;
 }
 
+// Start-up ends before the main window exists: only the queue and the anchor block to release.
+int EndWithoutWindow(HMQ mainQueue) {
+    WinDestroyMsgQueue(mainQueue);
+    WinTerminate(renderState.mainAnchor);
+    renderState.mainAnchor = NULLHANDLE;
+    return 1;
+}
+
 } // namespace
 
 int VortexaMain(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     ResetProgramState();
+    WinBindResources(NULLHANDLE, vortexaResources, vortexaResourceCount);
     PrintDiag("%s\n", argc > 0 && argv[0] != nullptr ? argv[0] : "");
 
     renderState.colorSeed = 4;
     SeedRandom(4);
     ResetHistory();
 
-    WinBindResources(NULLHANDLE, vortexaResources, vortexaResourceCount);
     renderState.mainAnchor = WinInitialize(0);
     HMQ mainQueue = WinCreateMsgQueue(renderState.mainAnchor, 0);
     WinRegisterClass(renderState.mainAnchor, "MyApp", MainWindowProc, CS_SIZEREDRAW, 0);
@@ -91,10 +99,7 @@ int VortexaMain(int argc, char** argv) {
     if (renderState.diveInstance == 0) {
         // The message box has told the user that the program cannot run: without DIVE no
         // image could ever be shown, so end here instead of opening an empty window.
-        WinDestroyMsgQueue(mainQueue);
-        WinTerminate(renderState.mainAnchor);
-        renderState.mainAnchor = NULLHANDLE;
-        return 1;
+        return EndWithoutWindow(mainQueue);
     }
 
     ULONG frameFlags = kFrameFlags;
@@ -102,6 +107,11 @@ int VortexaMain(int argc, char** argv) {
     renderState.mainFrame = WinCreateStdWindow(HWND_DESKTOP, 0, &frameFlags, "MyApp",
                                                "Greetings from Tamrell", 0, NULLHANDLE, 0, &client);
     renderState.mainClient = client;
+    if (renderState.mainFrame == NULLHANDLE) {
+        PrintDiag("WinCreateStdWindow error\n");
+        ReleaseDive();
+        return EndWithoutWindow(mainQueue);
+    }
 
     if (!WinRestoreWindowPos("Kaleidra", "WinPos", renderState.mainFrame))
         ResizeMainWindow(renderState.imageWidth, renderState.imageHeight);
@@ -110,7 +120,10 @@ int VortexaMain(int argc, char** argv) {
     WinPostMsg(renderState.mainFrame, WM_VRNENABLED, MPVOID, MPVOID);
 
     TID renderThread = 0;
-    DosCreateThread(&renderThread, RenderThreadMain, 0, CREATE_READY, kRenderThreadStack);
+    APIRET rc =
+        DosCreateThread(&renderThread, RenderThreadMain, 0, CREATE_READY, kRenderThreadStack);
+    if (rc != NO_ERROR)
+        PrintDiag("DosCreateThread error %u\n", static_cast<unsigned>(rc));
     renderState.renderThreadId = renderThread;
 
     QMSG qmsg;
