@@ -117,7 +117,11 @@ TEST_F(DialogsTest, ControlsSitAtTheirDialogUnitPlacesWithTheirTexts) {
     QFont helv("DejaVu Sans");
     helv.setPointSize(8);
     QFontMetricsF fm(helv);
-    const double ux = fm.averageCharWidth() / 4.0, uy = fm.height() / 8.0;
+    const QString alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    const double ux = fm.horizontalAdvance(alphabet) / 52.0 / 4.0, uy = fm.height() / 8.0;
+    const PmDialogUnits units = PmDialogUnitsFor("8.Helv");
+    EXPECT_DOUBLE_EQ(units.x, ux);
+    EXPECT_DOUBLE_EQ(units.y, uy);
     auto px = [](double units, double unit) { return int(std::lround(units * unit)); };
     // The first item fixes where the template's origin lies; all others follow from it.
     const DLGITEMDEF& first = items[0];

@@ -27,9 +27,14 @@ QFont FontFromName(const char* fontNameSize) {
     return font;
 }
 
+// The average character width is taken over the alphabet, upper and lower case: the
+// font's own average (weighted toward narrow lowercase letters) leaves too little room for
+// texts of a template made for a narrower face than DejaVu Sans.
 DialogUnits DialogUnitsOf(const QFont& font) {
     QFontMetricsF fm(font);
-    return {fm.averageCharWidth() / 4.0, fm.height() / 8.0};
+    const QString alphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    const double average = fm.horizontalAdvance(alphabet) / alphabet.size();
+    return {average / 4.0, fm.height() / 8.0};
 }
 
 } // namespace pm::qt

@@ -174,9 +174,10 @@ void ApplyText(HWND hwnd, const QString& text) {
     QWidget* w = WidgetOf(hwnd);
     if (auto* frame = dynamic_cast<FrameWidget*>(w))
         frame->SetTitle(text);
-    else if (auto* edit = qobject_cast<QLineEdit*>(w))
+    else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
         edit->setText(text);
-    else if (auto* button = qobject_cast<QAbstractButton*>(w))
+        edit->setCursorPosition(0); // show the beginning, as a new entry-field text does
+    } else if (auto* button = qobject_cast<QAbstractButton*>(w))
         button->setText(text);
     else if (auto* label = qobject_cast<QLabel*>(w))
         label->setText(text);

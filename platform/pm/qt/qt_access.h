@@ -32,7 +32,7 @@ using PmMessageBoxObserver = std::function<void(const QString& caption, const QS
 void PmSetMessageBoxObserver(PmMessageBoxObserver observer);
 
 // The dialog-unit size in pels for a font name as templates give it ("8.Helv"): x unit =
-// average character width / 4, y unit = character height / 8.
+// average character width (over A-Z and a-z) / 4, y unit = character height / 8.
 struct PmDialogUnits {
     double x;
     double y;
