@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build run test bench asan tsan install clean
+.PHONY: all deps build run test bench asan tsan install docs clean
 
 all: build
 
@@ -41,6 +41,9 @@ tsan: deps
 
 install: build
 	cmake --install build --prefix $(PREFIX)
+
+docs: build
+	scripts/make-docs build docs
 
 clean:
 	rm -rf build build-bench build-asan build-tsan
