@@ -29,11 +29,8 @@ constexpr int kVecs = 4;
 constexpr int kMaxLanes = HWY_MAX_BYTES / sizeof(double);
 constexpr int kSlots = kVecs * kMaxLanes;
 constexpr int kBlock = 8;
-#ifndef VORTEXA_REFILL_AT
-#define VORTEXA_REFILL_AT 3
-#endif
 // Finished lanes that make a refill worth its cost while points are left.
-constexpr int kRefillAt = VORTEXA_REFILL_AT;
+constexpr int kRefillAt = 3;
 
 // The per-lane state while the registers are being refilled. A lane is live while it holds a
 // point; at the start of a run of blocks every live lane is still iterating.

@@ -2,6 +2,7 @@
 
 #include "engine/fast/fast_job.h"
 #include "engine/fast/fast_subdivide.h"
+#include "engine/fast/task_spawn.h"
 #include "engine/mirror.h"
 #include "engine/progress.h"
 #include "engine/render_state.h"
@@ -119,23 +120,35 @@ void ShowProgress(const FastJob& job, const RenderJob& before) {
     ReportProgress();
 }
 
-// Renders the rectangle on the workers and waits, showing progress meanwhile.
-void RenderOnWorkers(WorkerPool& workers, const FastJob& job, const RenderJob& before, int32_t x1,
-                     int32_t y1, int32_t x2, int32_t y2) {
+struct RootTask {
+    const FastJob* job;
+    int32_t x1, y1, x2, y2;
     std::mutex doneLock;
     std::condition_variable doneSignal;
     bool done = false;
-    workers.arena->enqueue([&] {
-        FastRenderRect(job, x1, y1, x2, y2);
-        std::lock_guard<std::mutex> lock(doneLock);
-        done = true;
-        // Signalled under the lock: the waiter cannot return and destroy it before.
-        doneSignal.notify_one();
-    });
-    std::unique_lock<std::mutex> lock(doneLock);
-    while (!done) {
-        doneSignal.wait_for(lock, std::chrono::milliseconds(100));
-        if (!done) {
+};
+
+// Renders the rectangle on the workers and waits, showing progress meanwhile.
+void RenderOnWorkers(WorkerPool& workers, const FastJob& job, const RenderJob& before, int32_t x1,
+                     int32_t y1, int32_t x2, int32_t y2) {
+    RootTask root{&job, x1, y1, x2, y2};
+    HandOver();
+    StartInArena(
+        *workers.arena,
+        [](void* context, int) {
+            HandOver();
+            RootTask& task = *static_cast<RootTask*>(context);
+            FastRenderRect(*task.job, task.x1, task.y1, task.x2, task.y2);
+            std::lock_guard<std::mutex> lock(task.doneLock);
+            task.done = true;
+            // Signalled under the lock: the waiter cannot return and destroy it before.
+            task.doneSignal.notify_one();
+        },
+        &root);
+    std::unique_lock<std::mutex> lock(root.doneLock);
+    while (!root.done) {
+        root.doneSignal.wait_for(lock, std::chrono::milliseconds(100));
+        if (!root.done) {
             lock.unlock();
             ShowProgress(job, before);
             lock.lock();

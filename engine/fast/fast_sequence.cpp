@@ -20,13 +20,10 @@ int FastWorkerIndex(const FastJob& job) {
 void FlushTally(const FastJob& job, Tally& tally) {
     const int index = FastWorkerIndex(job);
     FastCounterSlot& slot = job.slots[index];
-    // Single writer per slot: a load and a store are enough, and cheaper than an exchange.
-    slot.computed.store(slot.computed.load(std::memory_order_relaxed) + tally.computed,
-                        std::memory_order_relaxed);
-    slot.reused.store(slot.reused.load(std::memory_order_relaxed) + tally.reused,
-                      std::memory_order_relaxed);
-    slot.filled.store(slot.filled.load(std::memory_order_relaxed) + tally.filled,
-                      std::memory_order_relaxed);
+    // Read-modify-write, so that threads outside the arena may share the last slot.
+    slot.computed.fetch_add(tally.computed, std::memory_order_relaxed);
+    slot.reused.fetch_add(tally.reused, std::memory_order_relaxed);
+    slot.filled.fetch_add(tally.filled, std::memory_order_relaxed);
     tally = Tally{};
 }
 

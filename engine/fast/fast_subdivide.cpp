@@ -3,8 +3,6 @@
 #include "engine/fast/fast_sequence.h"
 #include "engine/fast/task_order.h"
 
-#include <tbb/parallel_invoke.h>
-
 #include <algorithm>
 #include <cstring>
 

@@ -7,44 +7,39 @@
 //   both even: every part touches the centre pixel, so all run in order.
 #pragma once
 
-#include "engine/fast/fast_job.h"
-
-#include <tbb/parallel_invoke.h>
-
-#include <atomic>
-
-#if defined(__SANITIZE_THREAD__)
-// The scheduler's own synchronisation lives in a library the thread sanitizer cannot see;
-// one read-modify-write chain on every hand-over gives it the order that really exists.
-inline std::atomic<int> taskHandOver{0};
-inline void HandOver() {
-    taskHandOver.fetch_add(1, std::memory_order_acq_rel);
-}
-#else
-inline void HandOver() {}
-#endif
+#include "engine/fast/task_spawn.h"
 
 template <class Part> void RunPartsInOrder(bool xOdd, bool yOdd, Part& part) {
-    auto run = [&part](int a, int b) {
-        HandOver();
-        part(a);
-        if (b >= 0) {
-            part(b);
-        }
-        HandOver();
+    struct Chains {
+        Part* part;
+        int first[4];
+        int second[4];
     };
-    HandOver();
-    if (xOdd && yOdd) {
-        tbb::parallel_invoke([&] { run(0, -1); }, [&] { run(1, -1); }, [&] { run(2, -1); },
-                             [&] { run(3, -1); });
-    } else if (xOdd) {
-        tbb::parallel_invoke([&] { run(0, 3); }, [&] { run(1, 2); });
-    } else if (yOdd) {
-        tbb::parallel_invoke([&] { run(0, 1); }, [&] { run(2, 3); });
-    } else {
+    Chains chains{&part, {0, 1, 2, 3}, {-1, -1, -1, -1}};
+    int count = 4;
+    if (xOdd && !yOdd) {
+        chains = {&part, {0, 1}, {3, 2}};
+        count = 2;
+    } else if (!xOdd && yOdd) {
+        chains = {&part, {0, 2}, {1, 3}};
+        count = 2;
+    } else if (!xOdd && !yOdd) {
         for (int p = 0; p < 4; p++) {
             part(p);
         }
+        return;
     }
+    HandOver();
+    RunTogether(
+        [](void* context, int which) {
+            HandOver();
+            Chains& c = *static_cast<Chains*>(context);
+            (*c.part)(c.first[which]);
+            if (c.second[which] >= 0) {
+                (*c.part)(c.second[which]);
+            }
+            HandOver();
+        },
+        &chains, count);
     HandOver();
 }
