@@ -22,6 +22,7 @@
 namespace {
 
 const RenderEngine fastEngine = {"fast", FastRenderMirrored};
+std::atomic<bool> idleWorkers{true};
 
 // Workers render at idle priority, like the render thread, so the main thread stays
 // responsive while every core works.
@@ -32,7 +33,7 @@ class IdleWorkers : public tbb::task_scheduler_observer {
     }
     void on_scheduler_entry(bool isWorker) override {
         thread_local bool idle = false;
-        if (isWorker && !idle) {
+        if (isWorker && !idle && idleWorkers.load(std::memory_order_relaxed)) {
             DosSetPriority(PRTYS_THREAD, PRTYC_IDLETIME, 0, 0);
             idle = true;
         }
@@ -170,6 +171,10 @@ void UseFastEngine() {
 void SetFastEngineThreads(int32_t threads) {
     std::lock_guard<std::mutex> lock(poolLock);
     wantedThreads = threads < 0 ? 0 : (threads > 1024 ? 1024 : threads);
+}
+
+void SetFastEngineIdleWorkers(bool idle) {
+    idleWorkers.store(idle, std::memory_order_relaxed);
 }
 
 int32_t FastEngineThreads() {

@@ -16,6 +16,11 @@ void UseFastEngine();
 void SetFastEngineThreads(int32_t threads);
 int32_t FastEngineThreads();
 
+// Whether workers drop to idle priority when they first join a render (the default, so the
+// main thread stays responsive). Benchmarks turn it off before their first render to measure
+// the engine rather than its share of a busy machine.
+void SetFastEngineIdleWorkers(bool idle);
+
 // The render itself, with the signature of RenderMirrored: the rectangle must span the full
 // image width. Runs on the caller's thread only as a waiter: workers at idle priority render,
 // the caller shows progress in the title meanwhile.

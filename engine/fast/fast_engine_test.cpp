@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <fstream>
+#include <sstream>
+
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -341,6 +345,49 @@ TEST_F(FastEngineTest, AnAbortStopsEveryWorker) {
     // Nothing of the abandoned render is left behind for the next one.
     ExpectSameAsPlain(
         {300, 299, -0.7427231454648439, 0.1637488348945312, 0.0003174387890625, 2048, 0});
+}
+
+// Threads of this process at idle priority (SCHED_IDLE, or the weakest nice value where that
+// is refused), read from /proc; `self` tells whether the calling thread is one of them.
+int IdleThreads(bool* self) {
+    int idle = 0;
+    *self = false;
+    DIR* tasks = opendir("/proc/self/task");
+    if (tasks == nullptr) {
+        return -1;
+    }
+    const std::string me = std::to_string(gettid());
+    while (dirent* entry = readdir(tasks)) {
+        if (entry->d_name[0] == '.') {
+            continue;
+        }
+        std::ifstream file(std::string("/proc/self/task/") + entry->d_name + "/stat");
+        std::string line;
+        std::getline(file, line);
+        // After the command in parentheses: field 3 (state) first; nice is field 19, the
+        // scheduling policy field 41.
+        std::istringstream fields(line.substr(line.rfind(')') + 2));
+        std::vector<std::string> f;
+        for (std::string word; fields >> word;) {
+            f.push_back(word);
+        }
+        if (f.size() > 38 && (f[38] == "5" || f[16] == "19")) {
+            idle++;
+            *self = *self || me == entry->d_name;
+        }
+    }
+    closedir(tasks);
+    return idle;
+}
+
+TEST_F(FastEngineTest, WorkersRenderAtIdlePriority) {
+    Watchdog watchdog("idle workers");
+    SetFastEngineThreads(4);
+    Render("fast",
+           {512, 512, -0.7427231454648439, 0.1637488348945312, 0.0003174387890625, 2048, 4});
+    bool self = true;
+    EXPECT_GE(IdleThreads(&self), 1);
+    EXPECT_FALSE(self) << "the thread that asked for the render keeps its priority";
 }
 
 TEST_F(FastEngineTest, ThreadCountAndRegistration) {
