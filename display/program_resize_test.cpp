@@ -1,0 +1,68 @@
+// The whole program on Qt's offscreen platform, in-process: a resized window gets a new
+// blitter set-up and shows the same image stretched over the new client.
+#include "display/program_driver_testing.h"
+
+#include <cstring>
+
+using namespace program_testing;
+
+namespace {
+
+class ResizeTest : public ProgramTest {};
+
+// Halving the client: the size line, the visible-region pair and a new set-up come in that
+// order, and the repaint shows every second pixel of every second row, image row 0 at the
+// bottom, because each client pixel (x, y) reads image pixel (x * 640 / 320, y * 640 / 320).
+TEST_F(ResizeTest, ResizingStretchesTheImageOverTheNewClient) {
+    ProgramDriver driver;
+    auto idle = std::make_shared<size_t>(0);
+    size_t linesBefore = 0;
+    driver.Then("first render", IdleAfter(driver, idle), [&] {
+        linesBefore = LineLog::Instance().Lines().size();
+        // The frame shrinks by as much as the client should.
+        Frame()->resize(Frame()->width() - (Client()->width() - 320),
+                        Frame()->height() - (Client()->height() - 320));
+    });
+    size_t blitsAfterResize = 0;
+    driver.Then(
+        "client of 320 x 320",
+        [] { return renderState.clientWidth == 320 && renderState.clientHeight == 320; },
+        [&] {
+            blitsAfterResize = LineLog::Instance().Count("DiveBlitImage 0x0000");
+            WinInvalidateRect(renderState.mainClient, nullptr, FALSE);
+        });
+    std::vector<uint8_t> image;
+    uint32_t palette[256];
+    QImage shown;
+    driver.Then(
+        "repainted",
+        [&] { return LineLog::Instance().Count("DiveBlitImage 0x0000") > blitsAfterResize; },
+        [&] {
+            image = CurrentImage();
+            std::memcpy(palette, renderState.palette, sizeof palette);
+            shown = PmClientSurface(renderState.mainClient);
+            Frame()->close();
+        });
+    EXPECT_EQ(driver.Run(), 0);
+
+    const std::vector<std::string> all = LineLog::Instance().Lines();
+    const std::vector<std::string> after(all.begin() + linesBefore, all.end());
+    const std::vector<std::string> wanted = {"SIZE: 320x320\n", "\t\tDISABLED\n", "\t\tENABLED\n",
+                                             "DiveSetupBlitter: 0x0000\n"};
+    size_t at = 0;
+    for (const std::string& line : after)
+        if (at < wanted.size() && line == wanted[at])
+            ++at;
+    EXPECT_EQ(at, wanted.size()) << "missing in order: " << (at < wanted.size() ? wanted[at] : "");
+
+    ASSERT_EQ(shown.width(), 320);
+    ASSERT_EQ(shown.height(), 320);
+    ASSERT_EQ(image.size(), size_t(640) * 640);
+    std::vector<uint8_t> halved(size_t(320) * 320);
+    for (int row = 0; row < 320; ++row)
+        for (int col = 0; col < 320; ++col)
+            halved[size_t(row) * 320 + col] = image[size_t(row * 2) * 640 + col * 2];
+    ExpectSurfaceShows(shown, halved, 320, 320, palette);
+}
+
+} // namespace
