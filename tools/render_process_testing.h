@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QStringList>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 namespace render_testing {
 
@@ -15,8 +16,16 @@ struct Result {
     QByteArray err;
 };
 
-inline Result RunRender(const QStringList& args) {
+// addressSpace (bytes, 0 for none) limits the program's address space, to make it run short
+// of memory.
+inline Result RunRender(const QStringList& args, rlim_t addressSpace = 0) {
     QProcess process;
+    if (addressSpace != 0) {
+        process.setChildProcessModifier([addressSpace] {
+            const rlimit limit{addressSpace, addressSpace};
+            setrlimit(RLIMIT_AS, &limit);
+        });
+    }
     process.start(QStringLiteral(VORTEXA_RENDER_PATH), args);
     // Watchdog: a hang fails the case instead of the suite.
     if (!process.waitForFinished(60000)) {

@@ -2,43 +2,19 @@
 #include "engine/render_state.h"
 #include "palette/palette.h"
 #include "palette/random.h"
+#include "tools/render_process_testing.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 namespace {
 
-struct Result {
-    int status;
-    QByteArray out;
-    QByteArray err;
-};
-
-Result RunRender(const QStringList& args, rlim_t addressSpace = 0) {
-    QProcess process;
-    if (addressSpace != 0) {
-        process.setChildProcessModifier([addressSpace] {
-            const rlimit limit{addressSpace, addressSpace};
-            setrlimit(RLIMIT_AS, &limit);
-        });
-    }
-    process.start(QStringLiteral(VORTEXA_RENDER_PATH), args);
-    // Watchdog: a hang fails the case instead of the suite.
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished(5000);
-        ADD_FAILURE() << "vortexa-render did not finish: " << args.join(' ').toStdString();
-        return {-1, {}, {}};
-    }
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2,
-            process.readAllStandardOutput(), process.readAllStandardError()};
-}
+using render_testing::Result;
+using render_testing::RunRender;
 
 TEST(VortexaRender, BadArgumentsExitWith2AndOneLine) {
     QTemporaryDir dir;
