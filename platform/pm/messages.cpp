@@ -87,6 +87,8 @@ BOOL WinGetMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG msgFilterFirst, ULON
             seen = q->wakes;
         }
         pm::ServeSentCalls();
+        if (q->gui)
+            pm::GuiRunPending();
         if (TakeMessage(*q, pqmsg, hwndFilter, msgFilterFirst, msgFilterLast, true))
             return pqmsg->msg == WM_QUIT ? FALSE : TRUE;
         if (q->gui) {

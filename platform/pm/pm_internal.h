@@ -115,6 +115,7 @@ void GuiWake();                      // any thread: makes the GUI thread's wait 
 void GuiWaitForEvents();             // GUI thread: runs Qt's loop until something happens
 void GuiDestroyWidgets(HWND hwnd);   // GUI thread: after WM_DESTROY
 void GuiSurfaceChanged(HWND client); // any thread: repaint the client from its surface
+void GuiRunPending();                // GUI thread: repaints asked for by other threads
 
 // ---- Presentation spaces, device contexts and regions ----
 struct DeviceContext {

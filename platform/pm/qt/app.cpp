@@ -71,7 +71,9 @@ void GuiWake() {
 }
 
 void GuiWaitForEvents() {
+    GuiRunPending();
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    GuiRunPending();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 

@@ -4,9 +4,17 @@
 #include "platform/pm/qt/widgets.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
+
+#include <algorithm>
 
 namespace pm {
+
+namespace {
+// Clients whose surface changed on another thread, repainted by the GUI thread. Only our own
+// lock and Qt's wake-up cross threads: no Qt object is handed from one thread to another.
+std::mutex dirtyMutex;
+std::vector<HWND> dirty;
+} // namespace
 
 void GuiSurfaceChanged(HWND client) {
     if (QCoreApplication::instance() == nullptr)
@@ -16,14 +24,24 @@ void GuiSurfaceChanged(HWND client) {
             w->update();
         return;
     }
-    // Widgets belong to the GUI thread: look the handle up there, it may be gone by then.
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [client] {
-            if (QWidget* w = qt::WidgetOf(client))
-                w->update();
-        },
-        Qt::QueuedConnection);
+    {
+        std::lock_guard<std::mutex> lock(dirtyMutex);
+        if (std::find(dirty.begin(), dirty.end(), client) != dirty.end())
+            return;
+        dirty.push_back(client);
+    }
+    GuiWake();
+}
+
+void GuiRunPending() {
+    std::vector<HWND> now;
+    {
+        std::lock_guard<std::mutex> lock(dirtyMutex);
+        now.swap(dirty);
+    }
+    for (HWND client : now) // the handle may have died meanwhile
+        if (QWidget* w = qt::WidgetOf(client))
+            w->update();
 }
 
 } // namespace pm
