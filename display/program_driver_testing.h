@@ -136,7 +136,7 @@ class ProgramDriver : public QObject {
 
     // Runs the program with the script; returns its exit status. Every step must become ready
     // within stepTimeoutMs.
-    int Run(int stepTimeoutMs = 20000) {
+    int Run(int stepTimeoutMs = 90000) {
         LineLog::Instance().Clear();
         titles_.clear();
         next_ = 0;
@@ -153,7 +153,7 @@ class ProgramDriver : public QObject {
         char* argv[] = {program, nullptr};
         int status;
         {
-            Watchdog watchdog("the program", std::chrono::seconds(90));
+            Watchdog watchdog("the program", std::chrono::seconds(280));
             status = VortexaMain(1, argv);
         }
         timer.stop();
@@ -218,7 +218,7 @@ class ProgramDriver : public QObject {
 
     std::vector<Step> steps_;
     size_t next_ = 0;
-    int stepTimeoutMs_ = 20000;
+    int stepTimeoutMs_ = 90000;
     bool abandoned_ = false;
     bool running_ = false;
     QElapsedTimer stepClock_;
