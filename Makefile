@@ -34,10 +34,22 @@ asan: deps
 	ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		scripts/run-tests build-asan
 
+# The build runs programs too (the icons), so the options hold for it as well.
+TSAN_ENV = TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/scripts/tsan.supp
+
 tsan: deps
 	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORTEXA_SANITIZE=thread $(CMAKE_FLAGS)
-	cmake --build build-tsan -j $(JOBS)
-	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 scripts/run-tests build-tsan
+	$(TSAN_ENV) cmake --build build-tsan -j $(JOBS)
+	$(TSAN_ENV) scripts/run-tests build-tsan
+
+# Fuzzing with clang's libFuzzer under AddressSanitizer and UBSan: FUZZ_RUNS inputs per target.
+FUZZ_RUNS ?= 1000000
+
+fuzz:
+	@scripts/install-deps clang-14 libclang-rt-14-dev
+	cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 $(CMAKE_FLAGS)
+	cmake --build build-fuzz -j $(JOBS)
+	fuzz/run-fuzz build-fuzz $(FUZZ_RUNS)
 
 install: build
 	cmake --install build --prefix $(PREFIX)
@@ -46,4 +58,4 @@ docs: build
 	scripts/make-docs build docs
 
 clean:
-	rm -rf build build-bench build-asan build-tsan
+	rm -rf build build-bench build-asan build-tsan build-fuzz

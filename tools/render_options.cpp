@@ -30,17 +30,19 @@ QString EngineNames() {
     return names.join(QStringLiteral(", "));
 }
 
-// The messages quote what was typed; a control character in it (a newline inside a quoted
-// argument) would split the one-line message, so it is shown as an escape instead.
-QString OneLine(const QString& text) {
+ParseResult ParseArguments(const QStringList& args, RenderOptions* options, QString* text);
+
+} // namespace
+
+QString OneLineMessage(const QString& text) {
     QString line;
     line.reserve(text.size());
     for (const QChar c : text) {
         const char16_t u = c.unicode();
         if (u < 0x20 || (u >= 0x7f && u <= 0x9f)) {
-            line += QStringLiteral("\\x%1").arg(u, 2, 16, QLatin1Char('0'));
+            line += QStringLiteral("\\x%1").arg(uint(u), 2, 16, QLatin1Char('0'));
         } else if (u == 0x2028 || u == 0x2029) {
-            line += QStringLiteral("\\u%1").arg(u, 4, 16, QLatin1Char('0'));
+            line += QStringLiteral("\\u%1").arg(uint(u), 4, 16, QLatin1Char('0'));
         } else {
             line += c;
         }
@@ -48,14 +50,10 @@ QString OneLine(const QString& text) {
     return line;
 }
 
-ParseResult ParseArguments(const QStringList& args, RenderOptions* options, QString* text);
-
-} // namespace
-
 ParseResult ParseRenderOptions(const QStringList& args, RenderOptions* options, QString* text) {
     const ParseResult result = ParseArguments(args, options, text);
     if (result == ParseResult::Error) {
-        *text = OneLine(*text);
+        *text = OneLineMessage(*text);
     }
     return result;
 }

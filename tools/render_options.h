@@ -40,6 +40,10 @@ enum class ParseResult {
 // to do.
 ParseResult ParseRenderOptions(const QStringList& args, RenderOptions* options, QString* text);
 
+// The message with every control character shown as an escape ("\x0a"): messages quote what
+// was typed, and a newline inside a quoted argument must not split the one line.
+QString OneLineMessage(const QString& text);
+
 // The view and limit the options ask for: --view, --demo or the default view for the size,
 // then --iterations on top.
 void ResolveView(const RenderOptions& options, double* xStart, double* yStart, double* xRange,

@@ -38,7 +38,7 @@ void ProgressToStderr(const char* text) {
 }
 
 int Fail(int status, const QString& message) {
-    std::fprintf(stderr, "vortexa-render: %s\n", qPrintable(message));
+    std::fprintf(stderr, "vortexa-render: %s\n", qPrintable(OneLineMessage(message)));
     return status;
 }
 

@@ -49,6 +49,11 @@ TEST(VortexaRender, BadArgumentsExitWith2AndOneLine) {
         {"--png", "/nonexistent-dir/x.png"},
         {"--raw", "/nonexistent-dir/x.raw"},
         {"--raw", dir.path()},
+        // A newline inside an argument stays inside the one line.
+        {"extra\nline"},
+        {"--bo\ngus"},
+        {"--size", "64\nx48"},
+        {"--raw", "/nonexistent-dir/x\ny.raw"},
     };
     for (const QStringList& args : cases) {
         SCOPED_TRACE(args.join(' ').toStdString());
@@ -96,6 +101,9 @@ TEST(VortexaRender, ErrorLinesSayWhatToDo) {
         {{"--raw", "/nonexistent-dir/x.raw"},
          "cannot write '/nonexistent-dir/x.raw': No such file or directory; check that its "
          "folder exists and that you may write there"},
+        // Control characters that were typed are shown as escapes.
+        {{"--size", "64\nx48"}, "--size 64\\x0ax48: expected WIDTHxHEIGHT; try --size 640x640"},
+        {{"--bo\tgus"}, "unknown option 'bo\\x09gus'; see vortexa-render --help for the options"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());

@@ -1,0 +1,80 @@
+// vortexa-render's command line: any argument vector is either refused with a one-line
+// message or gives options that are all in range, and resolves to a finite view.
+//
+// Input: the arguments after the program name, separated by zero bytes.
+#include "engine/render_job.h"
+#include "engine/view.h"
+#include "fuzz/fuzz_check.h"
+#include "panel/demo_views.h"
+#include "tools/render_options.h"
+
+#include <QString>
+#include <QStringList>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+QStringList Arguments(const uint8_t* data, size_t size) {
+    QStringList args{QStringLiteral("vortexa-render")};
+    size_t start = 0;
+    for (size_t i = 0; i <= size; i++) {
+        if (i == size || data[i] == 0) {
+            // As QCoreApplication::arguments() decodes argv.
+            args << QString::fromLocal8Bit(reinterpret_cast<const char*>(data) + start,
+                                           static_cast<qsizetype>(i - start));
+            start = i + 1;
+        }
+    }
+    return args;
+}
+
+bool OneLine(const QString& text) {
+    for (QChar c : text) {
+        if (c.unicode() < 0x20 || c == QChar(0x7f) || c == QChar(0x2028) || c == QChar(0x2029) ||
+            c == QChar(0x85)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const QStringList args = Arguments(data, size);
+    RenderOptions options;
+    QString text;
+    switch (ParseRenderOptions(args, &options, &text)) {
+    case ParseResult::Help:
+    case ParseResult::Version:
+        FUZZ_CHECK(!text.isEmpty());
+        return 0;
+    case ParseResult::Error:
+        // The program prints "vortexa-render: TEXT" and exits with 2: exactly one line.
+        FUZZ_CHECK(!text.isEmpty());
+        FUZZ_CHECK(OneLine(text));
+        return 0;
+    case ParseResult::Run:
+        break;
+    }
+    FUZZ_CHECK(options.width >= MIN_IMAGE_SIZE && options.width <= MAX_IMAGE_SIZE);
+    FUZZ_CHECK(options.height >= MIN_IMAGE_SIZE && options.height <= MAX_IMAGE_SIZE);
+    FUZZ_CHECK(options.demoRow >= -1 && options.demoRow < DEMO_VIEW_COUNT);
+    FUZZ_CHECK(!(options.haveView && options.demoRow >= 0));
+    FUZZ_CHECK(options.threads == 0 || (options.threads >= 1 && options.threads <= 1024));
+    FUZZ_CHECK(FindRenderEngine(options.engine.toUtf8().constData()) != nullptr);
+    if (options.haveView) {
+        FUZZ_CHECK(std::isfinite(options.xStart) && std::isfinite(options.yStart) &&
+                   std::isfinite(options.xRange));
+    }
+    double xStart = NAN, yStart = NAN, xRange = NAN;
+    int32_t maxIter = -1;
+    ResolveView(options, &xStart, &yStart, &xRange, &maxIter);
+    FUZZ_CHECK(std::isfinite(xStart) && std::isfinite(yStart) && std::isfinite(xRange));
+    if (options.haveIterations) {
+        FUZZ_CHECK(maxIter == options.iterations);
+    }
+    return 0;
+}
