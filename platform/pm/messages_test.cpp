@@ -126,6 +126,39 @@ TEST_F(MessagesTest, OrderAcrossTwoThreads) {
     }
 }
 
+// Posts and sends arriving at any moment while the main thread sleeps in Qt's event loop: none
+// may be lost (a lost wake-up hangs the loop and trips the watchdog) and posts keep their order.
+TEST_F(MessagesTest, ManyPostsWhileTheMainThreadWaitsArriveInOrder) {
+    Watchdog dog("many posts");
+    const int count = 2000;
+    std::thread worker([&] {
+        for (int i = 1; i <= count; ++i) {
+            WinPostMsg(client, WM_USER + 1, MPFROMLONG(i), nullptr);
+            if (i % 97 == 0)
+                WinSendMsg(client, WM_USER + 2, MPFROMLONG(i), nullptr);
+            if (i % 13 == 0)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        WinPostMsg(client, WM_QUIT, nullptr, nullptr);
+    });
+    int expected = 1, sends = 0;
+    bool inOrder = true;
+    QMSG m;
+    while (WinGetMsg(hab, &m, NULLHANDLE, 0, 0)) {
+        if (m.msg == WM_USER + 1) {
+            inOrder = inOrder && LONGFROMMP(m.mp1) == ULONG(expected);
+            ++expected;
+        }
+        WinDispatchMsg(hab, &m);
+    }
+    worker.join();
+    for (const std::string& line : TheLog().Take())
+        sends += line == "proc 2";
+    EXPECT_TRUE(inOrder);
+    EXPECT_EQ(expected, count + 1);
+    EXPECT_EQ(sends, count / 97);
+}
+
 // While the worker waits in WinSendMsg for the main thread, the main thread's procedure makes
 // a synchronous call into the worker: the worker must run it while it waits.
 std::shared_ptr<pm::ThreadQueue> workerQueue;
