@@ -1,5 +1,14 @@
 // The window-system calls the program makes, under their usual names, emulated on Qt 6.
 // Message numbers other than WM_USER and the flag values not fixed by the program are ours.
+//
+// Threads: the first WinInitialize on the process's main thread starts Qt; that thread (the
+// GUI thread) alone creates frames and dialogs. Any thread may post, send, set window texts
+// and positions: calls that touch a window of another thread run on that thread, and the
+// caller waits, serving calls sent to it meanwhile (so do WinGetMsg and DosWaitThread).
+// Mouse input, window-manager closes and control clicks are posted messages; WM_SIZE, the
+// visible-region pair, WM_CREATE and WM_INITDLG are sent. Handles are numbers: a call with a
+// destroyed or unknown handle fails (FALSE, 0, NULLHANDLE) and touches nothing.
+// Test support (widgets and pixels behind handles): platform/pm/qt/qt_access.h.
 #pragma once
 
 #include "platform/os2def.h"
