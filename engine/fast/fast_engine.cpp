@@ -18,6 +18,8 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <vector>
 
 namespace {
 
@@ -86,6 +88,23 @@ WorkerPool& CurrentPool() {
 
 int32_t Limit16(int32_t maxIter) {
     return static_cast<int16_t>(static_cast<uint16_t>(maxIter & 0xffff));
+}
+
+// The side image of values computed ahead, kept from render to render (renders follow each
+// other on one thread). Images above 2048 x 2048 render without one rather than take
+// hundreds of megabytes.
+uint16_t* SideImage(int32_t width, int32_t height) {
+    static std::vector<uint16_t> side;
+    const size_t area = static_cast<size_t>(width) * static_cast<size_t>(height);
+    if (area > size_t{2048} * 2048) {
+        return nullptr;
+    }
+    try {
+        side.assign(area, 0);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    return side.data();
 }
 
 struct Totals {
@@ -190,10 +209,17 @@ void FastRenderMirrored(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
         workers.slots[i].reused.store(0, std::memory_order_relaxed);
         workers.slots[i].filled.store(0, std::memory_order_relaxed);
     }
-    const FastJob job = {
-        renderState.imageBuffer,   before.imageWidth,         before.imageHeight,
-        renderState.xCoord.data(), renderState.yCoord.data(), Limit16(before.maxIter),
-        &renderState.abortRender,  workers.slots.get(),       workers.threads + 1};
+    FastJob job{};
+    job.image = renderState.imageBuffer;
+    job.width = before.imageWidth;
+    job.height = before.imageHeight;
+    job.xCoord = renderState.xCoord.data();
+    job.yCoord = renderState.yCoord.data();
+    job.limit = Limit16(before.maxIter);
+    job.abort = &renderState.abortRender;
+    job.slots = workers.slots.get();
+    job.slotCount = workers.threads + 1;
+    job.side = SideImage(before.imageWidth, before.imageHeight);
     // The axis row and the side to render, as RenderMirrored chooses them; the copy runs here
     // once the workers are done.
     const double* yCoord = job.yCoord;

@@ -23,6 +23,10 @@ struct FastJob {
     const std::atomic<int32_t>* abort;
     FastCounterSlot* slots; // one per thread of the arena
     int32_t slotCount;
+    // Values computed ahead and not yet needed, per pixel: byte + 1, 0 when none (nullptr for
+    // images too large to keep one). A part that splits leaves them to its parts, which share
+    // its pixels and no others, so this side image is as free of races as the image itself.
+    uint16_t* side;
 };
 
 // Counts of one piece of work, kept in registers and handed to the worker's slot in one go.

@@ -38,15 +38,27 @@ void ComputeAhead(const FastJob& job, const PixelVisit* visits, int32_t n, uint8
     int32_t m = 0;
     for (int32_t i = 0; i < n; i++) {
         const PixelVisit v = visits[i];
-        if (job.image[static_cast<size_t>(v.row) * job.width + v.col] == 0) {
-            scratch.pending[m] = i;
-            scratch.px[m] = job.xCoord[v.col];
-            scratch.py[m] = job.yCoord[v.row];
-            m++;
+        const size_t offset = static_cast<size_t>(v.row) * job.width + v.col;
+        if (job.image[offset] != 0) {
+            continue;
         }
+        if (job.side != nullptr && job.side[offset] != 0) {
+            ahead[i] = static_cast<uint8_t>(job.side[offset] - 1);
+            continue;
+        }
+        scratch.pending[m] = i;
+        scratch.px[m] = job.xCoord[v.col];
+        scratch.py[m] = job.yCoord[v.row];
+        m++;
     }
     EscapeCounts(scratch.px.data(), scratch.py.data(), m, job.limit, scratch.counts.data());
     for (int32_t j = 0; j < m; j++) {
-        ahead[scratch.pending[j]] = FoldCount(scratch.counts[j]);
+        const int32_t i = scratch.pending[j];
+        const uint8_t value = FoldCount(scratch.counts[j]);
+        ahead[i] = value;
+        if (job.side != nullptr) {
+            job.side[static_cast<size_t>(visits[i].row) * job.width + visits[i].col] =
+                static_cast<uint16_t>(value + 1);
+        }
     }
 }

@@ -31,7 +31,8 @@ struct SequenceScratch {
 SequenceScratch& WorkerScratch();
 
 // ahead[i] = the byte that visit i would store, for every visit whose pixel is 0 now; other
-// entries are left alone.
+// entries are left alone. Values already in the job's side image are taken from there, new
+// ones are left there for later visits.
 void ComputeAhead(const FastJob& job, const PixelVisit* visits, int32_t n, uint8_t* ahead,
                   SequenceScratch& scratch);
 

@@ -11,9 +11,11 @@ namespace {
 // Parts of at least this many pixels become tasks of their own; smaller ones stay with the
 // worker that split them, where a task would cost more than it spreads.
 constexpr int64_t kTaskArea = 1024;
-// Border samples computed ahead in the first go; each further go doubles, so a walk that stops
-// early wastes little and a long uniform border keeps every lane busy.
+// Border samples computed ahead in the first go; each further go doubles up to a bound, so a
+// walk that stops early wastes little and a long uniform border keeps every lane busy. Values
+// a walk does not use stay in the side image for the parts, whose borders run over them.
 constexpr int32_t kFirstChunk = 16;
+constexpr int32_t kLastChunk = 256;
 
 void FillPixels(const FastJob& job, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t value,
                 Tally& tally) {
@@ -89,7 +91,7 @@ bool BorderIsUniform(const FastJob& job, int32_t x1, int32_t y1, int32_t x2, int
         scratch.ahead.resize(n);
     }
     int32_t chunk = kFirstChunk;
-    for (int32_t i = 0; i < n; chunk *= 2) {
+    for (int32_t i = 0; i < n; chunk = std::min(chunk * 2, kLastChunk)) {
         const int32_t end = std::min(n, i + chunk);
         ComputeAhead(job, visits.data() + i, end - i, scratch.ahead.data() + i, scratch);
         for (; i < end; i++) {
