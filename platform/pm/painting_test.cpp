@@ -92,6 +92,19 @@ TEST_F(PaintingTest, SurfaceHasTheClientsSize) {
     EXPECT_EQ(s.height(), H);
     EXPECT_EQ(s.format(), QImage::Format_RGB32);
     EXPECT_EQ(PmClientSurface(frame).size(), s.size()) << "a frame gives its client's surface";
+    // Down to no client at all and back: the surface follows, keeping the bottom-left pixels.
+    FillPattern();
+    const QRgb bottomLeft = PmClientSurface(client).pixel(0, H - 1);
+    ASSERT_NE(bottomLeft, 0xff000000u);
+    const LONG cxb = WinQuerySysValue(HWND_DESKTOP, SV_CXDLGFRAME);
+    SWP swp;
+    ASSERT_TRUE(WinQueryWindowPos(frame, &swp));
+    ASSERT_TRUE(WinSetWindowPos(frame, HWND_TOP, 0, 0, 2 * cxb, swp.cy, SWP_SIZE));
+    EXPECT_TRUE(PmClientSurface(client).isNull());
+    ASSERT_TRUE(WinSetWindowPos(frame, HWND_TOP, 0, 0, swp.cx, swp.cy, SWP_SIZE));
+    QImage back = PmClientSurface(client);
+    EXPECT_EQ(back.size(), QSize(W, H));
+    EXPECT_NE(back.pixel(0, H - 1), bottomLeft) << "nothing kept from an empty surface";
 }
 
 struct BoxCase {
