@@ -129,6 +129,8 @@ MRESULT MainWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         DiveSetupBlitter(renderState.diveInstance, nullptr);
         return 0;
     case WM_VRNENABLED:
+        // A blit follows (the render thread's, or a repaint): a box being dragged goes first.
+        TakeSelectionOffBeforeBlit();
         SetupBlitter(hwnd);
         return 0;
     case WM_BUTTON1DOWN:

@@ -3,6 +3,7 @@
 #include "display/program_driver_testing.h"
 
 #include <cstring>
+#include <functional>
 
 using namespace program_testing;
 
@@ -128,49 +129,70 @@ TEST_F(MouseTest, RightClickRecoloursWithoutARender) {
     ExpectSurfaceShows(after, image, 640, 640, palette);
 }
 
-// A right click during a drag blits over the box; the box is shown again at once, so the next
-// move takes it off instead of leaving a stale copy on the new colours.
-TEST_F(MouseTest, RightClickDuringADragLeavesOnlyTheCurrentBox) {
-    ProgramDriver driver;
-    auto idle = std::make_shared<size_t>(0);
-    size_t blits = 0;
-    driver.Then("first render", IdleAfter(driver, idle), [&] {
-        QTest::mousePress(Client(), Qt::LeftButton, {}, ClientPoint(100, 500));
-        QTest::mouseMove(Client(), ClientPoint(300, 0));
-    });
-    driver.Then(
-        "first box", [] { return renderState.firstBox == 0; },
-        [&] {
-            blits = LineLog::Instance().Count("DiveBlitImage");
-            QTest::mouseClick(Client(), Qt::RightButton, {}, ClientPoint(300, 300));
+// Whatever blits over a box being dragged (a right click, a repaint, the end of a render), the
+// box is not left behind: the next move shows only the new box.
+TEST_F(MouseTest, ABlitDuringADragLeavesOnlyTheCurrentBox) {
+    struct Case {
+        const char* name;
+        std::function<void()> blit;
+    };
+    const Case cases[] = {
+        {"right click",
+         [] { QTest::mouseClick(Client(), Qt::RightButton, {}, ClientPoint(5, 5)); }},
+        {"repaint", [] { WinInvalidateRect(renderState.mainClient, nullptr, FALSE); }},
+        {"render ending", [] { Click(IDB_CALC); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        program_testing::UseFreshConfigFolder();
+        ProgramDriver driver;
+        auto idle = std::make_shared<size_t>(0);
+        driver.Then("first render", IdleAfter(driver, idle), [&] {
+            *idle = driver.TitleCount("Vortexa is idle");
+            QTest::mousePress(Client(), Qt::LeftButton, {}, ClientPoint(100, 500));
+            QTest::mouseMove(Client(), ClientPoint(300, 0));
         });
-    driver.Then(
-        "recoloured", [&] { return LineLog::Instance().Count("DiveBlitImage") > blits; },
-        [] { QTest::mouseMove(Client(), ClientPoint(400, 0)); });
-    std::vector<uint8_t> image;
-    uint32_t palette[256];
-    QImage shown;
-    driver.Then(
-        "second box", [] { return renderState.selBox.x2 == 400; },
-        [&] {
-            image = CurrentImage();
-            std::memcpy(palette, renderState.palette, sizeof palette);
-            shown = PmClientSurface(renderState.mainClient);
-            QTest::mouseRelease(Client(), Qt::LeftButton, {}, ClientPoint(400, 0));
-        });
-    driver.Then("zoomed render", IdleAfter(driver, idle), [] { Frame()->close(); });
-    EXPECT_EQ(driver.Run(), 0);
+        size_t blits = 0;
+        driver.Then(
+            "first box", [] { return renderState.firstBox == 0; },
+            [&] {
+                blits = LineLog::Instance().Count("DiveBlitImage 0x0000");
+                c.blit();
+            });
+        driver.Then(
+            "blitted",
+            [&] {
+                return LineLog::Instance().Count("DiveBlitImage 0x0000") > blits &&
+                       driver.Title() == "Vortexa is idle";
+            },
+            [] { QTest::mouseMove(Client(), ClientPoint(400, 0)); });
+        std::vector<uint8_t> image;
+        uint32_t palette[256];
+        QImage shown;
+        driver.Then(
+            "second box", [] { return renderState.selBox.x2 == 400; },
+            [&] {
+                image = CurrentImage();
+                std::memcpy(palette, renderState.palette, sizeof palette);
+                shown = PmClientSurface(renderState.mainClient);
+                QTest::mouseRelease(Client(), Qt::LeftButton, {}, ClientPoint(400, 0));
+                Frame()->close();
+            });
+        EXPECT_EQ(driver.Run(), 0);
 
-    // On a 640 x 640 client the first box ran from (100, 500) to (300, 300), the second runs to
-    // (400, 200). Points as Qt counts rows:
-    auto colourAt = [&](int x, int y) { return Colour(palette[image[size_t(y) * 640 + x]]); };
-    auto shownAt = [&](int x, int y) { return shown.pixel(x, 639 - y) | 0xff000000u; };
-    ASSERT_FALSE(shown.isNull());
-    // The old box's right edge, inside the new box: plain image.
-    EXPECT_EQ(shownAt(300, 400), colourAt(300, 400));
-    // The new box's right edge and bottom edge: exclusive-or with white.
-    EXPECT_EQ(shownAt(400, 400), colourAt(400, 400) ^ 0x00ffffffu);
-    EXPECT_EQ(shownAt(250, 200), colourAt(250, 200) ^ 0x00ffffffu);
+        // On a 640 x 640 client the first box ran from (100, 500) to (300, 300), the second
+        // runs to (400, 200); points in client coordinates, y upward.
+        ASSERT_FALSE(shown.isNull());
+        ASSERT_EQ(image.size(), size_t(640) * 640);
+        auto colourAt = [&](int x, int y) { return Colour(palette[image[size_t(y) * 640 + x]]); };
+        auto shownAt = [&](int x, int y) { return shown.pixel(x, 639 - y) | 0xff000000u; };
+        // The old box's right edge and bottom edge, inside the new box: plain image.
+        EXPECT_EQ(shownAt(300, 400), colourAt(300, 400));
+        EXPECT_EQ(shownAt(200, 300), colourAt(200, 300));
+        // The new box's right edge and bottom edge: exclusive-or with white.
+        EXPECT_EQ(shownAt(400, 400), colourAt(400, 400) ^ 0x00ffffffu);
+        EXPECT_EQ(shownAt(250, 200), colourAt(250, 200) ^ 0x00ffffffu);
+    }
 }
 
 } // namespace

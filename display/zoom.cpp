@@ -42,13 +42,12 @@ bool ClientHasArea() {
     return renderState.clientWidth > 0 && renderState.clientHeight > 0;
 }
 
-// A release zooms only to a box that was drawn during this drag (the pointer moved), that has
-// a width (a zero x range shows nothing), and only while the client and the image have an area
+// A release zooms only to a box with a width (a zero x range shows nothing; a release without
+// a move has none either, see the press), and only while the client and the image have an area
 // to divide by.
 bool SelectionIsZoomable() {
     const SelectionBox& box = renderState.selBox;
-    return renderState.firstBox == 0 && box.x1 != box.x2 && ClientHasArea() &&
-           renderState.imageWidth > 0;
+    return box.x1 != box.x2 && ClientHasArea() && renderState.imageWidth > 0;
 }
 
 } // namespace
@@ -59,6 +58,10 @@ void ZoomButton1Down(MPARAM mp1) {
     WinSetCapture(HWND_DESKTOP, renderState.mainClient);
     renderState.selBox.x1 = PointerX(mp1);
     renderState.selBox.y1 = PointerY(mp1);
+    // The second corner starts at the press point, so that a release without a move selects
+    // nothing instead of the box up to a corner left from an earlier drag.
+    renderState.selBox.x2 = renderState.selBox.x1;
+    renderState.selBox.y2 = renderState.selBox.y1;
     renderState.dragState = 1;
     renderState.firstBox = 1;
 }
@@ -101,6 +104,13 @@ void RedrawSelectionAfterBlit() {
         ToggleLastBox();
 }
 
+void TakeSelectionOffBeforeBlit() {
+    if (renderState.dragState == 1 && renderState.firstBox == 0) {
+        ToggleLastBox();
+        renderState.firstBox = 1;
+    }
+}
+
 void NormalizeSelection() {
     SelectionBox& box = renderState.selBox;
     if (box.x1 > box.x2)
@@ -131,9 +141,8 @@ void ZoomButton1Up() {
     if (renderState.dragState == 0)
         return;
     if (!SelectionIsZoomable()) {
-        // Nothing to zoom to: end the drag and take off a box that no blit will cover.
-        if (renderState.firstBox == 0)
-            ToggleLastBox();
+        // Nothing to zoom to: take off a box that no blit will cover, and end the drag.
+        TakeSelectionOffBeforeBlit();
         renderState.dragState = 0;
         return;
     }

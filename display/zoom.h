@@ -17,6 +17,11 @@ void DrawSelectionBox(LONG x1, LONG y1, LONG x2, LONG y2);
 // the next move takes it off instead of drawing a stale copy.
 void RedrawSelectionAfterBlit();
 
+// Before a blit from elsewhere (the render thread's, announced by the blitter set-up): takes a
+// box that is being dragged off, so that the blit leaves no stale copy; the next move draws it
+// anew.
+void TakeSelectionOffBeforeBlit();
+
 // Orders the corners of selBox so that x1 <= x2 and y1 <= y2.
 void NormalizeSelection();
 
