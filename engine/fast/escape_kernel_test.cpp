@@ -3,6 +3,7 @@
 #include "engine/fast/escape_kernel.h"
 
 #include <gtest/gtest.h>
+#include <hwy/targets.h>
 
 #include <cmath>
 #include <limits>
@@ -25,6 +26,18 @@ void ExpectSameCounts(const std::vector<double>& px, const std::vector<double>& 
             << "p = " << px[i] << " + " << py[i] << "i, maxIter " << maxIter << ", point " << i
             << " of " << px.size();
     }
+}
+
+// Runs the check once on every instruction set this processor has and this build holds, so
+// that a machine without AVX2 gets the same counts.
+template <class Check> void OnEveryTarget(Check check) {
+    for (int64_t target : hwy::SupportedAndGeneratedTargets()) {
+        hwy::SetSupportedTargetsForTest(target);
+        SCOPED_TRACE(hwy::TargetName(target));
+        ASSERT_STREQ(EscapeKernelTarget(), hwy::TargetName(target));
+        check();
+    }
+    hwy::SetSupportedTargetsForTest(0);
 }
 
 // Points whose orbits matter: fixed points, cycles, the edge of |p|^2 = 4, slow escapes near
@@ -76,16 +89,22 @@ TEST(EscapeKernel, MatchesScalarOnRandomBatches) {
     std::mt19937_64 random(12345);
     std::uniform_real_distribution<double> re(-2.1, 0.7);
     std::uniform_real_distribution<double> im(-1.2, 1.2);
+    std::vector<std::vector<double>> xs, ys;
     for (int32_t n = 1; n <= 70; n++) {
-        std::vector<double> px(n), py(n);
+        xs.emplace_back(n);
+        ys.emplace_back(n);
         for (int32_t i = 0; i < n; i++) {
-            px[i] = re(random);
-            py[i] = im(random);
-        }
-        for (int32_t maxIter : {1, 5, 64, 300, 2048}) {
-            ExpectSameCounts(px, py, maxIter);
+            xs.back()[i] = re(random);
+            ys.back()[i] = im(random);
         }
     }
+    OnEveryTarget([&] {
+        for (size_t b = 0; b < xs.size(); b++) {
+            for (int32_t maxIter : {1, 5, 64, 300, 2048}) {
+                ExpectSameCounts(xs[b], ys[b], maxIter);
+            }
+        }
+    });
 }
 
 // Neighbouring pixels of a deep view: counts spread widely, many reach the limit.
@@ -95,8 +114,10 @@ TEST(EscapeKernel, MatchesScalarOnDeepRows) {
         px.push_back(-0.7427231454648439 + i * 0.0003174387890625 / 600);
         py.push_back(0.1637488348945312 + (i % 37) * 0.0003174387890625 / 600);
     }
-    ExpectSameCounts(px, py, 2048);
-    ExpectSameCounts(px, py, 32767);
+    OnEveryTarget([&] {
+        ExpectSameCounts(px, py, 2048);
+        ExpectSameCounts(px, py, 32767);
+    });
 }
 
 TEST(EscapeKernel, IdealLoopRunsEveryLane) {

@@ -280,6 +280,9 @@ TEST_F(FastEngineTest, ChosenShapesMatchThePlainEngine) {
         // The deep demo view at a pitch near the last bit of a double.
         {640, 640, -0.7436447860, 0.1318252536, 640 * 2.0e-16, 4096, 0},
         {300, 200, 0.25, 1e-14, 300 * 1e-16, 2000, 0},
+        // Larger than 2048 x 2048: rendered without the side image of values computed ahead.
+        {4100, 1100, -2.1, ((-3.1) * 1100 / 4100) / 2.0, 3.1, 300, 0},
+        {16384, 3, -0.75, 0.0999, 0.002, 1000, 0},
     };
     for (const Case& c : cases) {
         ASSERT_NO_FATAL_FAILURE(ExpectSameAsPlain(c));
