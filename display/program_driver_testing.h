@@ -199,6 +199,9 @@ class ProgramDriver : public QObject {
     void Tick() {
         if (abandoned_ || next_ >= steps_.size() || running_)
             return;
+        // Steps act on the running program: not before its message loop has started.
+        if (renderState.renderThreadId == 0)
+            return;
         // Steps may drive widgets that process events; never run two at once.
         running_ = true;
         Step& step = steps_[next_];

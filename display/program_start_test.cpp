@@ -162,6 +162,20 @@ TEST_F(StartAndEndTest, CloseDuringALongRenderWithRequestsQueued) {
                 static_cast<long long>(sinceClose.elapsed()));
 }
 
+// A close as soon as the loop runs, while the render thread may still be making its queue or
+// rendering the first view, still ends the program; repeated to meet both moments.
+TEST_F(StartAndEndTest, CloseAtOnceEndsTheProgram) {
+    for (int run = 0; run < 5; ++run) {
+        SCOPED_TRACE(run);
+        ProgramDriver driver;
+        driver.Do("close", [] { Frame()->close(); });
+        EXPECT_EQ(driver.Run(), 0);
+        EXPECT_EQ(renderState.renderThreadId, 0u);
+        EXPECT_EQ(renderState.diveInstance, 0u);
+        EXPECT_EQ(renderState.clientPS, NULLHANDLE);
+    }
+}
+
 // Without 256 colours the program says so in a message box and ends before making a window.
 TEST_F(StartAndEndTest, TooFewColoursEndsTheProgram) {
     program_testing::App();
