@@ -76,7 +76,9 @@ TEST_F(ProfileTest, MalformedOrOffScreenValuesChangeNothing) {
                          "10 20 -5 100",
                          "99999 99999 100 100",
                          "-5000 20 100 100",
-                         "1 2 3 4 5"};
+                         "1 2 3 4 5",
+                         "1 2 300 200 4 24 4 -1",
+                         "1 2 300 200 4 24 4 9999"};
     for (const char* value : bad) {
         SCOPED_TRACE(value);
         {

@@ -6,6 +6,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QVariant>
 #include <QWindow>
 
 #include <unordered_map>
@@ -74,7 +75,17 @@ Margins WindowManagerMargins(const QWidget* top, ULONG fcf) {
     // else the last measurement until the window manager has framed this window.
     if (EmulatedDecorations() || top->isVisible() || !(fcf & FCF_TITLEBAR))
         return {};
+    const QVariant assumed = top->property("pmAssumedMargins");
+    if (assumed.isValid()) {
+        const QMargins a = assumed.value<QMargins>();
+        return {a.left(), a.top(), a.right(), a.bottom()};
+    }
     return measured;
+}
+
+void AssumeMargins(QWidget* top, const Margins& m) {
+    top->setProperty("pmAssumedMargins",
+                     QVariant::fromValue(QMargins(m.left, m.top, m.right, m.bottom)));
 }
 
 // The decorations a frame with a title bar and border has, as the system values report them.

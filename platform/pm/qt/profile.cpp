@@ -35,14 +35,30 @@ bool OnSomeScreen(const SWP& swp) {
 
 } // namespace
 
-// WinStoreWindowPos: stores the frame's outer position and size ("x y cx cy", PM coordinates).
+// WinStoreWindowPos: stores the frame's outer position and size in PM coordinates and the
+// window manager's decorations around it ("x y cx cy left top right bottom"), so that a
+// restore before the window manager frames the window again gives the same client size.
 BOOL WinStoreWindowPos(PCSZ pszAppName, PCSZ pszKeyName, HWND hwnd) {
     SWP swp;
-    if (!ValidNames(pszAppName, pszKeyName) || !WinQueryWindowPos(hwnd, &swp))
+    auto rec = pm::FindWindow(hwnd);
+    if (!ValidNames(pszAppName, pszKeyName) || !rec || !WinQueryWindowPos(hwnd, &swp))
         return FALSE;
+    pm::qt::Margins m;
+    pm::CallOnThread(rec->queue, [&]() -> MRESULT {
+        if (QWidget* w = pm::qt::WidgetOf(hwnd); w && w->isWindow())
+            m = pm::qt::WindowManagerMargins(w, rec->createFlags);
+        return nullptr;
+    });
     QSettings settings(ProfilePath(), QSettings::IniFormat);
-    settings.setValue(Key(pszAppName, pszKeyName),
-                      QStringLiteral("%1 %2 %3 %4").arg(swp.x).arg(swp.y).arg(swp.cx).arg(swp.cy));
+    settings.setValue(Key(pszAppName, pszKeyName), QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
+                                                       .arg(swp.x)
+                                                       .arg(swp.y)
+                                                       .arg(swp.cx)
+                                                       .arg(swp.cy)
+                                                       .arg(m.left)
+                                                       .arg(m.top)
+                                                       .arg(m.right)
+                                                       .arg(m.bottom));
     settings.sync();
     return settings.status() == QSettings::NoError ? TRUE : FALSE;
 }
@@ -50,16 +66,17 @@ BOOL WinStoreWindowPos(PCSZ pszAppName, PCSZ pszKeyName, HWND hwnd) {
 // WinRestoreWindowPos: gives the frame the stored position and size and shows it. FALSE, and
 // nothing changes, when nothing is stored, the value is malformed or lies off every screen.
 BOOL WinRestoreWindowPos(PCSZ pszAppName, PCSZ pszKeyName, HWND hwnd) {
-    if (!ValidNames(pszAppName, pszKeyName) || !pm::FindWindow(hwnd))
+    auto rec = pm::FindWindow(hwnd);
+    if (!ValidNames(pszAppName, pszKeyName) || !rec)
         return FALSE;
     QSettings settings(ProfilePath(), QSettings::IniFormat);
     const QStringList parts = settings.value(Key(pszAppName, pszKeyName))
                                   .toString()
                                   .split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (parts.size() != 4)
+    if (parts.size() != 4 && parts.size() != 8)
         return FALSE;
-    LONG v[4];
-    for (int i = 0; i < 4; ++i) {
+    LONG v[8] = {};
+    for (int i = 0; i < parts.size(); ++i) {
         bool ok = false;
         v[i] = parts[i].toInt(&ok);
         if (!ok)
@@ -72,6 +89,15 @@ BOOL WinRestoreWindowPos(PCSZ pszAppName, PCSZ pszKeyName, HWND hwnd) {
     swp.cy = v[3];
     if (swp.cx <= 0 || swp.cy <= 0 || swp.cx > 32767 || swp.cy > 32767 || !OnSomeScreen(swp))
         return FALSE;
+    for (int i = 4; i < 8; ++i)
+        if (v[i] < 0 || v[i] > 512)
+            return FALSE;
+    if (parts.size() == 8)
+        pm::CallOnThread(rec->queue, [&]() -> MRESULT {
+            if (QWidget* w = pm::qt::WidgetOf(hwnd); w && w->isWindow())
+                pm::qt::AssumeMargins(w, {v[4], v[5], v[6], v[7]});
+            return nullptr;
+        });
     return WinSetWindowPos(hwnd, HWND_TOP, swp.x, swp.y, swp.cx, swp.cy,
                            SWP_MOVE | SWP_SIZE | SWP_SHOW);
 }

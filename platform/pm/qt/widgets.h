@@ -30,6 +30,9 @@ Margins EmulatedInsets(ULONG createFlags);
 // The window manager's decorations around a top-level widget (measured when it is shown,
 // assumed from the last measurement before that).
 Margins WindowManagerMargins(const QWidget* top, ULONG createFlags);
+// Until the window manager has framed the window, its decorations are taken to be these (a
+// restored profile entry brings the ones measured when it was stored).
+void AssumeMargins(QWidget* top, const Margins& m);
 int ScreenHeight();
 // Bottom-left corner of a window on the screen in PM coordinates; HWND_DESKTOP is (0, 0).
 bool PmOrigin(HWND hwnd, POINTL* origin);
