@@ -94,11 +94,11 @@ ParseResult ParseArguments(const QStringList& args, RenderOptions* options, QStr
                                  QStringLiteral("Write the image bytes, row 0 first."),
                                  QStringLiteral("FILE"));
     const QCommandLineOption engine(QStringLiteral("engine"),
-                                    QStringLiteral("Render engine (default plain)."),
+                                    QStringLiteral("Render engine (default fast)."),
                                     QStringLiteral("NAME"));
     const QCommandLineOption threads(
         QStringLiteral("threads"),
-        QStringLiteral("Threads for a multi-core engine (the plain engine uses one)."),
+        QStringLiteral("Threads of the fast engine (default: one per core; plain uses one)."),
         QStringLiteral("N"));
     const QCommandLineOption quiet(QStringLiteral("quiet"),
                                    QStringLiteral("No diagnostic lines and no progress."));

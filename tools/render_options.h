@@ -22,8 +22,8 @@ struct RenderOptions {
     int32_t seed = 0;
     QString pngPath;
     QString rawPath;
-    QString engine = QStringLiteral("plain");
-    int threads = 0; // accepted for the multi-core engine; the plain engine uses one thread
+    QString engine = QStringLiteral("fast");
+    int threads = 0; // threads of the fast engine, 0 = one per core; the plain engine uses one
     bool quiet = false;
     QString fromPath; // --from: the PNG whose recorded render is done again
 };

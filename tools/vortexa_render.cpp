@@ -1,5 +1,6 @@
 // vortexa-render: renders one view exactly as the program does, without a display.
 #include "engine/diagnostics.h"
+#include "engine/fast/fast_engine.h"
 #include "engine/progress.h"
 #include "engine/render_job.h"
 #include "engine/render_state.h"
@@ -57,6 +58,7 @@ int Run(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     RenderOptions options;
     QString text;
+    RegisterRenderEngine(FastRenderEngine());
     switch (ParseRenderOptions(QCoreApplication::arguments(), &options, &text)) {
     case ParseResult::Help:
     case ParseResult::Version:
@@ -112,6 +114,7 @@ int Run(int argc, char** argv) {
                     &renderState.maxIter);
     }
     SelectRenderEngine(FindRenderEngine(options.engine.toUtf8().constData()));
+    SetFastEngineThreads(options.threads);
     if (!options.quiet && isatty(STDERR_FILENO)) {
         progressText = ProgressToStderr;
     } else {
