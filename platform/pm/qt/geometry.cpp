@@ -193,7 +193,9 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
                            Margins m = WindowManagerMargins(w, fcf);
                            QRect content =
                                outer.marginsRemoved(QMargins(m.left, m.top, m.right, m.bottom));
-                           if (frame && !(fcf & FCF_SIZEBORDER))
+                           // Only a window manager could resize it; none where decorations are
+                           // emulated.
+                           if (frame && !(fcf & FCF_SIZEBORDER) && !EmulatedDecorations())
                                w->setFixedSize(content.size());
                            w->setGeometry(content);
                            placed = content;
