@@ -4,6 +4,7 @@
 #include "display/main_window.h"
 #include "display/sizing.h"
 #include "engine/diagnostics.h"
+#include "engine/fast/fast_engine.h"
 #include "engine/render_state.h"
 #include "engine/view.h"
 #include "palette/random.h"
@@ -119,6 +120,8 @@ int VortexaMain(int argc, char** argv) {
     // The window became visible before notification was on: set the blitter up once now.
     WinPostMsg(renderState.mainFrame, WM_VRNENABLED, MPVOID, MPVOID);
 
+    // Every core renders, its workers at idle priority like the render thread.
+    UseFastEngine();
     TID renderThread = 0;
     APIRET rc =
         DosCreateThread(&renderThread, RenderThreadMain, 0, CREATE_READY, kRenderThreadStack);
