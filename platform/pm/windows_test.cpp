@@ -135,6 +135,14 @@ TEST_F(WindowsTest, PositionsCountUpwardFromTheScreenBottom) {
     EXPECT_EQ(bottomLeft.x(), 100 + cxb);
     EXPECT_EQ(screenH - bottomLeft.y(), 50 + cyb);
 
+    // A child placed in PM coordinates reads back the same.
+    ASSERT_TRUE(WinSetWindowPos(client, HWND_TOP, cxb + 3, cyb + 5, 50, 40, SWP_MOVE | SWP_SIZE));
+    ASSERT_TRUE(WinQueryWindowPos(client, &swp));
+    EXPECT_EQ(swp.x, cxb + 3);
+    EXPECT_EQ(swp.y, cyb + 5);
+    EXPECT_EQ(swp.cx, 50);
+    EXPECT_EQ(swp.cy, 40);
+
     // At the screen's top-left corner, where the program puts its frame.
     ASSERT_TRUE(WinSetWindowPos(frame, HWND_TOP, 0, screenH - 300, 400, 300,
                                 SWP_MOVE | SWP_SIZE | SWP_SHOW));

@@ -206,10 +206,15 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
                            QRect g = w->geometry();
                            if (fl & SWP_SIZE)
                                g.setSize(QSize(std::max<LONG>(cx, 0), std::max<LONG>(cy, 0)));
-                           if (fl & SWP_MOVE) {
-                               // PM position relative to the parent's bottom-left corner.
-                               int fromTop = parent->height() - (y + g.height());
-                               g.moveTopLeft(QPoint(x, fromTop));
+                           POINTL po;
+                           if ((fl & SWP_MOVE) && PmOrigin(rec->parent, &po)) {
+                               // PM position relative to the parent window's bottom-left
+                               // corner (a frame's outer corner), made screen-relative and
+                               // then relative to the Qt parent widget.
+                               QWidget* top = w->window();
+                               QPoint global(po.x + x, ScreenHeight() - (po.y + y + g.height()));
+                               QPoint inTop = global - top->geometry().topLeft();
+                               g.moveTopLeft(inTop - parent->mapTo(top, QPoint(0, 0)));
                            }
                            w->setGeometry(g);
                        }
