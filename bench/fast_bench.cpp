@@ -88,8 +88,9 @@ void BM_FastAgainstPlain(benchmark::State& state, BenchView view) {
         row.fast1 = TimeRender("fast", 1, runs);
         row.fast2 = TimeRender("fast", 2, runs);
         row.fastN = TimeRender("fast", 0, runs);
-        if (renderState.job.pointsComputed != computed) {
-            state.SkipWithError("the fast engine computed a different number of points");
+        if (renderState.job.pointsComputed != computed ||
+            static_cast<double>(renderState.job.escapeCountSum) != row.escapes) {
+            state.SkipWithError("the fast engine computed other points than the plain one");
         }
         row.idealRate = IdealRate();
     }

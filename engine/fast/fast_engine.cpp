@@ -111,6 +111,7 @@ struct Totals {
     uint64_t computed = 0;
     uint64_t reused = 0;
     uint64_t filled = 0;
+    uint64_t escapes = 0;
 };
 
 Totals SumSlots(const FastJob& job) {
@@ -119,6 +120,7 @@ Totals SumSlots(const FastJob& job) {
         totals.computed += job.slots[i].computed.load(std::memory_order_relaxed);
         totals.reused += job.slots[i].reused.load(std::memory_order_relaxed);
         totals.filled += job.slots[i].filled.load(std::memory_order_relaxed);
+        totals.escapes += job.slots[i].escapes.load(std::memory_order_relaxed);
     }
     return totals;
 }
@@ -130,6 +132,7 @@ void StoreCounters(const RenderJob& before, const Totals& totals) {
     job.pointsComputed = before.pointsComputed + static_cast<uint32_t>(totals.computed);
     job.pointsReused = before.pointsReused + static_cast<uint32_t>(totals.reused);
     job.pointsFilled = before.pointsFilled + static_cast<uint32_t>(totals.filled);
+    job.escapeCountSum = before.escapeCountSum + totals.escapes;
 }
 
 void ShowProgress(const FastJob& job, const RenderJob& before) {
@@ -208,6 +211,7 @@ void FastRenderMirrored(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
         workers.slots[i].computed.store(0, std::memory_order_relaxed);
         workers.slots[i].reused.store(0, std::memory_order_relaxed);
         workers.slots[i].filled.store(0, std::memory_order_relaxed);
+        workers.slots[i].escapes.store(0, std::memory_order_relaxed);
     }
     FastJob job{};
     job.image = renderState.imageBuffer;

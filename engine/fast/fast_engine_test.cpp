@@ -49,6 +49,7 @@ struct Outcome {
     uint32_t computed;
     uint32_t reused;
     uint32_t filled;
+    uint64_t escapes; // escape counts of the computed points: the same points, the same counts
     int32_t publishedComputed;
     int32_t publishedReused;
     int32_t publishedFilled;
@@ -94,6 +95,7 @@ class FastEngineTest : public testing::Test {
                 renderState.job.pointsComputed,
                 renderState.job.pointsReused,
                 renderState.job.pointsFilled,
+                renderState.job.escapeCountSum,
                 renderState.pointsComputed.load(),
                 renderState.pointsReused.load(),
                 renderState.pointsFilled.load()};
@@ -114,6 +116,7 @@ class FastEngineTest : public testing::Test {
         ASSERT_EQ(fast.computed, plain.computed) << Describe(c);
         ASSERT_EQ(fast.reused, plain.reused) << Describe(c);
         ASSERT_EQ(fast.filled, plain.filled) << Describe(c);
+        ASSERT_EQ(fast.escapes, plain.escapes) << Describe(c);
         ASSERT_EQ(fast.publishedComputed, plain.publishedComputed) << Describe(c);
         ASSERT_EQ(fast.publishedReused, plain.publishedReused) << Describe(c);
         ASSERT_EQ(fast.publishedFilled, plain.publishedFilled) << Describe(c);

@@ -11,6 +11,7 @@ struct alignas(64) FastCounterSlot {
     std::atomic<uint64_t> computed;
     std::atomic<uint64_t> reused;
     std::atomic<uint64_t> filled;
+    std::atomic<uint64_t> escapes; // escape counts of the computed points, for the benchmarks
 };
 
 struct FastJob {
@@ -23,7 +24,7 @@ struct FastJob {
     const std::atomic<int32_t>* abort;
     FastCounterSlot* slots; // one per thread of the arena
     int32_t slotCount;
-    // Values computed ahead and not yet needed, per pixel: byte + 1, 0 when none (nullptr for
+    // Escape counts computed ahead and not yet needed, per pixel, 0 when none (nullptr for
     // images too large to keep one). A part that splits leaves them to its parts, which share
     // its pixels and no others, so this side image is as free of races as the image itself.
     uint16_t* side;
@@ -34,6 +35,7 @@ struct Tally {
     uint64_t computed = 0;
     uint64_t reused = 0;
     uint64_t filled = 0;
+    uint64_t escapes = 0;
 };
 
 // The calling worker's slot: its index in the render's arena; work run outside the arena (a

@@ -24,10 +24,11 @@ void FlushTally(const FastJob& job, Tally& tally) {
     slot.computed.fetch_add(tally.computed, std::memory_order_relaxed);
     slot.reused.fetch_add(tally.reused, std::memory_order_relaxed);
     slot.filled.fetch_add(tally.filled, std::memory_order_relaxed);
+    slot.escapes.fetch_add(tally.escapes, std::memory_order_relaxed);
     tally = Tally{};
 }
 
-void ComputeAhead(const FastJob& job, const PixelVisit* visits, int32_t n, uint8_t* ahead,
+void ComputeAhead(const FastJob& job, const PixelVisit* visits, int32_t n, uint16_t* ahead,
                   SequenceScratch& scratch) {
     if (scratch.pending.size() < static_cast<size_t>(n)) {
         scratch.pending.resize(n);
@@ -43,7 +44,7 @@ void ComputeAhead(const FastJob& job, const PixelVisit* visits, int32_t n, uint8
             continue;
         }
         if (job.side != nullptr && job.side[offset] != 0) {
-            ahead[i] = static_cast<uint8_t>(job.side[offset] - 1);
+            ahead[i] = job.side[offset];
             continue;
         }
         scratch.pending[m] = i;
@@ -54,11 +55,10 @@ void ComputeAhead(const FastJob& job, const PixelVisit* visits, int32_t n, uint8
     EscapeCounts(scratch.px.data(), scratch.py.data(), m, job.limit, scratch.counts.data());
     for (int32_t j = 0; j < m; j++) {
         const int32_t i = scratch.pending[j];
-        const uint8_t value = FoldCount(scratch.counts[j]);
-        ahead[i] = value;
+        const uint16_t count = static_cast<uint16_t>(scratch.counts[j]);
+        ahead[i] = count;
         if (job.side != nullptr) {
-            job.side[static_cast<size_t>(visits[i].row) * job.width + visits[i].col] =
-                static_cast<uint16_t>(value + 1);
+            job.side[static_cast<size_t>(visits[i].row) * job.width + visits[i].col] = count;
         }
     }
 }

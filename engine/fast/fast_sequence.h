@@ -8,6 +8,7 @@
 // later visit.
 #pragma once
 
+#include "engine/evaluate.h"
 #include "engine/fast/fast_job.h"
 
 #include <cstdint>
@@ -21,7 +22,7 @@ struct PixelVisit {
 // Scratch of one worker: reused from call to call so rendering allocates only while it grows.
 struct SequenceScratch {
     std::vector<PixelVisit> visits;
-    std::vector<uint8_t> ahead;
+    std::vector<uint16_t> ahead; // escape counts, 1 .. 32768
     std::vector<int32_t> pending;
     std::vector<double> px;
     std::vector<double> py;
@@ -30,20 +31,23 @@ struct SequenceScratch {
 
 SequenceScratch& WorkerScratch();
 
-// ahead[i] = the byte that visit i would store, for every visit whose pixel is 0 now; other
-// entries are left alone. Values already in the job's side image are taken from there, new
+// ahead[i] = the escape count of the pixel of visit i, for every visit whose pixel is 0 now;
+// other entries are left alone. Values already in the job's side image are taken from there, new
 // ones are left there for later visits.
-void ComputeAhead(const FastJob& job, const PixelVisit* visits, int32_t n, uint8_t* ahead,
+void ComputeAhead(const FastJob& job, const PixelVisit* visits, int32_t n, uint16_t* ahead,
                   SequenceScratch& scratch);
 
-// One visit in order: a set pixel is reused, a 0 pixel takes its value computed ahead.
-inline uint8_t VisitPixel(const FastJob& job, PixelVisit visit, uint8_t ahead, Tally& tally) {
+// One visit in order: a set pixel is reused, a 0 pixel takes its count computed ahead,
+// folded into its byte.
+inline uint8_t VisitPixel(const FastJob& job, PixelVisit visit, uint16_t ahead, Tally& tally) {
     uint8_t* pixel = job.image + static_cast<size_t>(visit.row) * job.width + visit.col;
     if (*pixel != 0) {
         tally.reused++;
         return *pixel;
     }
+    const uint8_t value = FoldCount(ahead);
     tally.computed++;
-    *pixel = ahead;
-    return ahead;
+    tally.escapes += ahead;
+    *pixel = value;
+    return value;
 }
