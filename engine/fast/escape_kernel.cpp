@@ -170,10 +170,14 @@ template <int NV> void RunBlocks(Lanes& s, Run& r, int lanes, int wanted) {
         for (int v = 0; v < NV; v++) {
             // Back at exactly a saved value: the orbit repeats from there and never escapes.
             // A NaN never compares equal, so an escaped lane never counts as a cycle.
-            const M repeats = hn::And(live[v], hn::And(hn::Eq(x[v], sx[v]), hn::Eq(y[v], sy[v])));
+            // A retired lane (0 forever, its saved value a NaN) never escapes or repeats.
+            const M repeats = hn::And(hn::Eq(x[v], sx[v]), hn::Eq(y[v], sy[v]));
             cycle[v] = hn::Or(cycle[v], repeats);
-            done[v] = hn::Or(done[v], hn::And(live[v], hn::Or(hn::Or(hn::IsNaN(y[v]), repeats),
-                                                              hn::Ge(cnt[v], limit))));
+            done[v] = hn::Or(done[v], hn::Or(hn::IsNaN(y[v]), repeats));
+            if (r.minLeft == 0) {
+                // Only now can a lane stand at its limit (a retired one counts on: not it).
+                done[v] = hn::Or(done[v], hn::And(live[v], hn::Ge(cnt[v], limit)));
+            }
             const M save = hn::Eq(next[v], now);
             sx[v] = hn::IfThenElse(save, x[v], sx[v]);
             sy[v] = hn::IfThenElse(save, y[v], sy[v]);
