@@ -9,6 +9,8 @@
 #include <QScreen>
 #include <QThread>
 
+#include <cstdio>
+#include <cstdlib>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -36,6 +38,25 @@ void ServeWhileWaiting(ULONG maxWaitMs) {
     ServeSentCalls();
 }
 
+// Qt ends the process with an abort and a page about plugins when it cannot reach the
+// display; the user gets one line that says what is wrong and what to do instead. Qt's other
+// start-up lines are held back until the display is known to work, then printed as usual.
+QByteArray* heldStartupLines = nullptr;
+
+void StartupMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtFatalMsg) {
+        const auto env = [](const char* name) { return qgetenv(name); };
+        std::fprintf(stderr,
+                     "vortexa: cannot open a window: no display could be reached (DISPLAY='%s', "
+                     "WAYLAND_DISPLAY='%s', QT_QPA_PLATFORM='%s'); start Vortexa from a desktop "
+                     "session, or set DISPLAY to a running X server\n",
+                     env("DISPLAY").constData(), env("WAYLAND_DISPLAY").constData(),
+                     env("QT_QPA_PLATFORM").constData());
+        std::_Exit(1);
+    }
+    heldStartupLines->append(qFormatLogMessage(type, context, text).toLocal8Bit() + '\n');
+}
+
 void StartGui() {
     std::lock_guard<std::mutex> lock(guiMutex);
     if (guiDispatcher.load() != nullptr)
@@ -46,7 +67,13 @@ void StartGui() {
         static int argc = 1;
         static char name[] = "vortexa";
         static char* argv[] = {name, nullptr};
+        QByteArray held;
+        heldStartupLines = &held;
+        const QtMessageHandler previous = qInstallMessageHandler(StartupMessage);
         new QApplication(argc, argv); // kept for the whole process
+        qInstallMessageHandler(previous);
+        heldStartupLines = nullptr;
+        std::fputs(held.constData(), stderr);
     }
     if (QCoreApplication::instance()->thread() != QThread::currentThread())
         return;
