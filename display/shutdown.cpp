@@ -40,6 +40,10 @@ void StopRenderThread() {
             break;
         SleepMs(1);
     }
+    // At idle priority the thread would finish its abandoned render only when nothing else
+    // wants the processor; on a busy machine that could keep the program from ending. Where
+    // the system refuses the raise, the thread keeps its class.
+    DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, tid);
     renderThreadStopped = false;
     TID keeper = 0;
     DosCreateThread(&keeper, KeepAborting, 0, CREATE_READY, 16384);
