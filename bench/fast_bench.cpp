@@ -56,7 +56,7 @@ double TimeRender(const char* engine, int32_t threads, int runs) {
 }
 
 // The ideal loop over a grid of the view's points (every pixel at 640, every fourth row and
-// column at 2048), 1024 steps each, one thread.
+// column at 2048), 1024 steps each, one thread, best of three.
 double IdealRate() {
     const RenderJob& job = renderState.job;
     const int32_t step = job.imageWidth > 1024 ? 4 : 1;
@@ -68,12 +68,15 @@ double IdealRate() {
         }
     }
     constexpr int32_t kSteps = 1024;
-    const auto start = std::chrono::steady_clock::now();
-    const double check =
-        IdealIterations(px.data(), py.data(), static_cast<int32_t>(px.size()), kSteps);
-    const double seconds = Seconds(start);
-    benchmark::DoNotOptimize(check);
-    return static_cast<double>(px.size()) * kSteps / seconds;
+    double best = 1e30;
+    for (int run = 0; run < 3; run++) {
+        const auto start = std::chrono::steady_clock::now();
+        const double check =
+            IdealIterations(px.data(), py.data(), static_cast<int32_t>(px.size()), kSteps);
+        best = std::min(best, Seconds(start));
+        benchmark::DoNotOptimize(check);
+    }
+    return static_cast<double>(px.size()) * kSteps / best;
 }
 
 void BM_FastAgainstPlain(benchmark::State& state, BenchView view) {

@@ -1,0 +1,129 @@
+// Test support for the fast engine: a fixture that renders a view with either engine through
+// the real render job, and the comparison of everything a render leaves.
+#pragma once
+
+#include "engine/diagnostics.h"
+#include "engine/fast/fast_engine.h"
+#include "engine/progress.h"
+#include "engine/render_job.h"
+#include "engine/render_state.h"
+#include "platform/dive/dive.h"
+#include "platform/dos/test_watchdog.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace fast_testing {
+
+using vortexa::testing::Watchdog;
+
+struct Case {
+    int32_t width;
+    int32_t height;
+    double xStart;
+    double yStart;
+    double xRange;
+    int32_t maxIter;
+    int32_t threads; // of the fast engine; 0 = every core
+};
+
+inline std::string Describe(const Case& c) {
+    char text[200];
+    std::snprintf(text, sizeof text, "%dx%d view %.17g,%.17g,%.17g maxIter %d threads %d", c.width,
+                  c.height, c.xStart, c.yStart, c.xRange, c.maxIter, c.threads);
+    return text;
+}
+
+struct Outcome {
+    std::vector<uint8_t> image; // the pixels and the slack behind them
+    uint32_t computed;
+    uint32_t reused;
+    uint32_t filled;
+    uint64_t escapes; // escape counts of the computed points: the same points, the same counts
+    int32_t publishedComputed;
+    int32_t publishedReused;
+    int32_t publishedFilled;
+};
+
+class FastEngineTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        savedSink = SetDiagSink(nullptr);
+        RegisterRenderEngine(FastRenderEngine());
+        savedText = progressText;
+        progressText = [](const char*) {};
+        ASSERT_EQ(DiveOpen(&instance, TRUE, nullptr), DIVE_SUCCESS);
+        renderState.diveInstance = instance;
+    }
+    void TearDown() override {
+        SelectRenderEngine(FindRenderEngine("plain"));
+        SetFastEngineThreads(0);
+        DiveFreeImageBuffer(instance, renderState.diveBufferNumber.load());
+        renderState.diveBufferNumber.store(0);
+        delete[] renderState.imageBuffer;
+        renderState.imageBuffer = nullptr;
+        renderState.diveInstance = 0;
+        DiveClose(instance);
+        progressText = savedText;
+        SetDiagSink(savedSink);
+    }
+
+    static void SetView(const Case& c) {
+        std::lock_guard<std::mutex> lock(renderState.viewLock);
+        renderState.imageWidth = c.width;
+        renderState.imageHeight = c.height;
+        renderState.xStart = c.xStart;
+        renderState.yStart = c.yStart;
+        renderState.xRange = c.xRange;
+        renderState.maxIter = c.maxIter;
+    }
+
+    static Outcome Collect() {
+        const size_t bytes =
+            static_cast<size_t>(renderState.bufferWidth) * renderState.bufferHeight + 2048;
+        return {std::vector<uint8_t>(renderState.imageBuffer, renderState.imageBuffer + bytes),
+                renderState.job.pointsComputed,
+                renderState.job.pointsReused,
+                renderState.job.pointsFilled,
+                renderState.job.escapeCountSum,
+                renderState.pointsComputed.load(),
+                renderState.pointsReused.load(),
+                renderState.pointsFilled.load()};
+    }
+
+    static Outcome Render(const char* engine, const Case& c) {
+        SetView(c);
+        SelectRenderEngine(FindRenderEngine(engine));
+        RunRenderJob();
+        return Collect();
+    }
+
+    // Renders the case with both engines and compares everything.
+    static void ExpectSameAsPlain(const Case& c) {
+        const Outcome plain = Render("plain", c);
+        SetFastEngineThreads(c.threads);
+        const Outcome fast = Render("fast", c);
+        ASSERT_EQ(fast.computed, plain.computed) << Describe(c);
+        ASSERT_EQ(fast.reused, plain.reused) << Describe(c);
+        ASSERT_EQ(fast.filled, plain.filled) << Describe(c);
+        ASSERT_EQ(fast.escapes, plain.escapes) << Describe(c);
+        ASSERT_EQ(fast.publishedComputed, plain.publishedComputed) << Describe(c);
+        ASSERT_EQ(fast.publishedReused, plain.publishedReused) << Describe(c);
+        ASSERT_EQ(fast.publishedFilled, plain.publishedFilled) << Describe(c);
+        ASSERT_EQ(fast.image.size(), plain.image.size()) << Describe(c);
+        for (size_t i = 0; i < plain.image.size(); i++) {
+            ASSERT_EQ(fast.image[i], plain.image[i])
+                << Describe(c) << ": pixel " << i % c.width << "," << i / c.width;
+        }
+    }
+
+    HDIVE instance = 0;
+    DiagSink savedSink = nullptr;
+    ProgressTextFn savedText = nullptr;
+};
+
+} // namespace fast_testing

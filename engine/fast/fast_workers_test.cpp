@@ -1,0 +1,143 @@
+// The workers of the fast engine: an abort stops every one of them, they run at idle
+// priority, and the thread count and the engine list are as asked.
+#include "engine/fast/fast_engine_testing.h"
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+using namespace fast_testing;
+
+TEST_F(FastEngineTest, AnAbortBeforeTheRenderChangesNothing) {
+    Watchdog watchdog("abort before the render");
+    const Case c{256, 256, -2.1, -1.55, 3.1, 256, 0};
+    SetView(c);
+    ASSERT_TRUE(PrepareRender());
+    static std::atomic<int> titles{0};
+    titles = 0;
+    progressText = [](const char*) { titles++; };
+    renderState.abortRender.store(1);
+    FastRenderMirrored(0, 0, c.width - 1, c.height - 1);
+    const Outcome outcome = Collect();
+    EXPECT_EQ(outcome.computed, 0u);
+    EXPECT_EQ(outcome.reused, 0u);
+    EXPECT_EQ(outcome.filled, 0u);
+    EXPECT_EQ(titles.load(), 0);
+    for (uint8_t byte : outcome.image) {
+        ASSERT_EQ(byte, 0);
+    }
+}
+
+// The first progress title sets the abort flag: every worker stops within the small group or
+// border walk it is in, nothing is written after the render returns, and the next job renders
+// as if nothing had happened.
+TEST_F(FastEngineTest, AnAbortStopsEveryWorker) {
+    Watchdog watchdog("abort during the render", std::chrono::seconds(120));
+    const Case c{2048, 2048, -0.1831508196967185, 1.091565334097969, 1.916589855067125e-07,
+                 4096, 0};
+    static std::atomic<uint32_t> computedAtAbort{0};
+    static std::atomic<int> titles{0};
+    computedAtAbort = 0;
+    titles = 0;
+    const EngineClockFn savedClock = engineClock;
+    // Every reading is a second after the last one: the first look at the clock shows progress.
+    static std::atomic<ULONG> now{0};
+    engineClock = [] { return now.fetch_add(1000) + 1000; };
+    progressText = [](const char*) {
+        if (titles++ == 0) {
+            computedAtAbort = renderState.job.pointsComputed;
+            renderState.abortRender.store(1);
+        }
+    };
+    SetFastEngineThreads(0);
+    SetView(c);
+    SelectRenderEngine(FastRenderEngine());
+    RunRenderJob();
+    engineClock = savedClock;
+    progressText = [](const char*) {};
+    const Outcome aborted = Collect();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(Collect().image, aborted.image) << "a worker wrote after the render returned";
+    ASSERT_EQ(titles.load(), 1);
+    // Each worker may finish one border walk (at most width + height samples) and one group of
+    // four small rectangles (at most 5 x 5 pixels each here) after the flag is set.
+    const uint32_t perWorker = (c.width + c.height + 8) + 4 * 25;
+    const uint32_t bound = computedAtAbort + FastEngineThreads() * perWorker;
+    EXPECT_LE(aborted.computed, bound);
+    // Nothing of the abandoned render is left behind for the next one.
+    ExpectSameAsPlain(
+        {300, 299, -0.7427231454648439, 0.1637488348945312, 0.0003174387890625, 2048, 0});
+}
+
+// Threads of this process at idle priority (SCHED_IDLE, or the weakest nice value where that
+// is refused), read from /proc; `self` tells whether the calling thread is one of them.
+int IdleThreads(bool* self) {
+    int idle = 0;
+    *self = false;
+    DIR* tasks = opendir("/proc/self/task");
+    if (tasks == nullptr) {
+        return -1;
+    }
+    const std::string me = std::to_string(gettid());
+    while (dirent* entry = readdir(tasks)) {
+        if (entry->d_name[0] == '.') {
+            continue;
+        }
+        std::ifstream file(std::string("/proc/self/task/") + entry->d_name + "/stat");
+        std::string line;
+        std::getline(file, line);
+        // After the command in parentheses: field 3 (state) first; nice is field 19, the
+        // scheduling policy field 41.
+        std::istringstream fields(line.substr(line.rfind(')') + 2));
+        std::vector<std::string> f;
+        for (std::string word; fields >> word;) {
+            f.push_back(word);
+        }
+        if (f.size() > 38 && (f[38] == "5" || f[16] == "19")) {
+            idle++;
+            *self = *self || me == entry->d_name;
+        }
+    }
+    closedir(tasks);
+    return idle;
+}
+
+TEST_F(FastEngineTest, WorkersRenderAtIdlePriority) {
+    Watchdog watchdog("idle workers");
+    SetFastEngineThreads(4);
+    Render("fast",
+           {512, 512, -0.7427231454648439, 0.1637488348945312, 0.0003174387890625, 2048, 4});
+    bool self = true;
+    EXPECT_GE(IdleThreads(&self), 1);
+    EXPECT_FALSE(self) << "the thread that asked for the render keeps its priority";
+}
+
+TEST_F(FastEngineTest, ThreadCountAndRegistration) {
+    SetFastEngineThreads(3);
+    EXPECT_EQ(FastEngineThreads(), 3);
+    SetFastEngineThreads(0);
+    EXPECT_EQ(FastEngineThreads(), static_cast<int32_t>(std::thread::hardware_concurrency()));
+    SetFastEngineThreads(-4);
+    EXPECT_EQ(FastEngineThreads(), static_cast<int32_t>(std::thread::hardware_concurrency()));
+    UseFastEngine();
+    EXPECT_EQ(SelectedRenderEngine(), FastRenderEngine());
+    EXPECT_EQ(FindRenderEngine("fast"), FastRenderEngine());
+    UseFastEngine(); // registering twice keeps one entry
+    int count = 0;
+    const RenderEngine* const* list = RenderEngineList(&count);
+    int named = 0;
+    for (int i = 0; i < count; i++) {
+        named += std::string(list[i]->name) == "fast";
+    }
+    EXPECT_EQ(named, 1);
+    EXPECT_STREQ(list[0]->name, "plain");
+}
+
+} // namespace
