@@ -74,8 +74,13 @@ void SetupBlitter(HWND hwnd) {
     setup.ulStructLen = 68;
     setup.fInvert = 1;
     setup.fccSrcColorFormat = FOURCC_LUT8;
-    setup.ulSrcWidth = static_cast<ULONG>(renderState.imageWidth);
-    setup.ulSrcHeight = static_cast<ULONG>(renderState.imageHeight);
+    // The source is the image the DIVE buffer holds. Its size is the image size, except while a
+    // new size waits for its render or after the engine refused one; then it is the shown one.
+    const bool haveImage = renderState.bufferWidth > 0 && renderState.bufferHeight > 0;
+    setup.ulSrcWidth =
+        static_cast<ULONG>(haveImage ? renderState.bufferWidth.load() : renderState.imageWidth);
+    setup.ulSrcHeight =
+        static_cast<ULONG>(haveImage ? renderState.bufferHeight.load() : renderState.imageHeight);
     setup.ulSrcPosX = 0;
     setup.ulSrcPosY = 0;
     setup.ulDitherType = 1;

@@ -65,4 +65,43 @@ TEST_F(ResizeTest, ResizingStretchesTheImageOverTheNewClient) {
     ExpectSurfaceShows(shown, halved, 320, 320, palette);
 }
 
+// A size the engine refuses (here the width field's 3, which the panel masks to 0) keeps the
+// image that is on screen, and the blitter keeps describing it: the next right click shows it
+// in new colours.
+TEST_F(ResizeTest, ARefusedSizeKeepsTheImageOnScreen) {
+    ProgramDriver driver;
+    auto idle = std::make_shared<size_t>(0);
+    driver.Then("first render", IdleAfter(driver, idle), [&] {
+        *idle = driver.TitleCount("Vortexa is idle");
+        TypeInto(IDE_WIDTH, "3");
+        Click(IDB_CALC);
+    });
+    size_t blits = 0;
+    driver.Then("refused render", IdleAfter(driver, idle), [&] {
+        blits = LineLog::Instance().Count("DiveBlitImage 0x0000");
+        QTest::mouseClick(Client(), Qt::RightButton, {}, ClientPoint(5, 5));
+    });
+    std::vector<uint8_t> image;
+    uint32_t palette[256];
+    QImage shown;
+    driver.Then(
+        "recoloured", [&] { return LineLog::Instance().Count("DiveBlitImage 0x0000") > blits; },
+        [&] {
+            EXPECT_EQ(renderState.imageWidth, 0);
+            image = CurrentImage();
+            std::memcpy(palette, renderState.palette, sizeof palette);
+            shown = PmClientSurface(renderState.mainClient);
+            Frame()->close();
+        });
+    EXPECT_EQ(driver.Run(), 0);
+
+    EXPECT_EQ(LineLog::Instance().Count("Render refused"), 1u);
+    std::string lastSetup;
+    for (const std::string& line : LineLog::Instance().Lines())
+        if (line.rfind("DiveSetupBlitter", 0) == 0)
+            lastSetup = line;
+    EXPECT_EQ(lastSetup, "DiveSetupBlitter: 0x0000\n");
+    ExpectSurfaceShows(shown, image, 640, 640, palette);
+}
+
 } // namespace
