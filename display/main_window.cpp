@@ -1,6 +1,7 @@
 // The client procedure of the main window and the blitter set-up for its visible region.
 #include "display/main_window.h"
 
+#include "display/shown_image.h"
 #include "display/shutdown.h"
 #include "display/zoom.h"
 #include "engine/diagnostics.h"
@@ -74,13 +75,11 @@ void SetupBlitter(HWND hwnd) {
     setup.ulStructLen = 68;
     setup.fInvert = 1;
     setup.fccSrcColorFormat = FOURCC_LUT8;
-    // The source is the image the DIVE buffer holds. Its size is the image size, except while a
-    // new size waits for its render or after the engine refused one; then it is the shown one.
-    const bool haveImage = renderState.bufferWidth > 0 && renderState.bufferHeight > 0;
-    setup.ulSrcWidth =
-        static_cast<ULONG>(haveImage ? renderState.bufferWidth.load() : renderState.imageWidth);
-    setup.ulSrcHeight =
-        static_cast<ULONG>(haveImage ? renderState.bufferHeight.load() : renderState.imageHeight);
+    int32_t sourceWidth = 0;
+    int32_t sourceHeight = 0;
+    ShownImageSize(&sourceWidth, &sourceHeight);
+    setup.ulSrcWidth = static_cast<ULONG>(sourceWidth);
+    setup.ulSrcHeight = static_cast<ULONG>(sourceHeight);
     setup.ulSrcPosX = 0;
     setup.ulSrcPosY = 0;
     setup.ulDitherType = 1;

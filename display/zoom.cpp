@@ -1,6 +1,7 @@
 // Zoom by dragging a box with the left button; new colours with the right button.
 #include "display/zoom.h"
 
+#include "display/shown_image.h"
 #include "engine/diagnostics.h"
 #include "engine/render_state.h"
 #include "palette/palette.h"
@@ -47,7 +48,10 @@ bool ClientHasArea() {
 // to divide by.
 bool SelectionIsZoomable() {
     const SelectionBox& box = renderState.selBox;
-    return box.x1 != box.x2 && ClientHasArea() && renderState.imageWidth > 0;
+    int32_t imageWidth = 0;
+    int32_t imageHeight = 0;
+    ShownImageSize(&imageWidth, &imageHeight);
+    return box.x1 != box.x2 && ClientHasArea() && imageWidth > 0;
 }
 
 } // namespace
@@ -120,17 +124,21 @@ void NormalizeSelection() {
 }
 
 void ZoomToSelection() {
-    if (!ClientHasArea() || renderState.imageWidth <= 0)
+    // The box lies on the image as shown; its proportions give the imaginary extent.
+    int32_t shownWidth = 0;
+    int32_t shownHeight = 0;
+    ShownImageSize(&shownWidth, &shownHeight);
+    if (!ClientHasArea() || shownWidth <= 0)
         return;
     const SelectionBox& box = renderState.selBox;
     const double clientWidth = renderState.clientWidth;
     const double clientHeight = renderState.clientHeight;
+    const double imageWidth = shownWidth;
+    const double imageHeight = shownHeight;
     std::lock_guard<std::mutex> lock(renderState.viewLock);
     const double xStart = renderState.xStart;
     const double yStart = renderState.yStart;
     const double xRange = renderState.xRange;
-    const double imageWidth = renderState.imageWidth;
-    const double imageHeight = renderState.imageHeight;
     renderState.xStart = xStart + box.x1 * (xRange / clientWidth);
     renderState.yStart = yStart + box.y1 * (((imageHeight / imageWidth) * xRange) / clientHeight);
     renderState.xRange = ((box.x2 - box.x1) * xRange) / clientWidth;

@@ -230,6 +230,22 @@ TEST_F(ZoomTest, HalfWidthBoxHalvesTheRange) {
     EXPECT_EQ(renderState.yStart, -1.0 + 160 * ((0.75 * 4.0) / 480.0));
 }
 
+// After the engine refused a new size (the width 0 here) the image on screen is the previous
+// one; a box drawn on it zooms by its proportions instead of dividing by the refused width.
+TEST_F(ZoomTest, ZoomWorksOnTheShownImageAfterARefusedSize) {
+    SetSizes(640, 480, 0, 480);
+    renderState.bufferWidth = 640;
+    renderState.bufferHeight = 480;
+    const ViewParams before{renderState.xStart, renderState.yStart, renderState.xRange};
+    Run({{Ev::Press, 100, 400}, {Ev::Move, 420, 0}, {Ev::Release, 420, 0}});
+    renderState.bufferWidth = 0;
+    renderState.bufferHeight = 0;
+    EXPECT_EQ(SelectionLines(), std::vector<std::string>{"100;400 - 420;160\n"});
+    EXPECT_EQ(renderState.xRange, before.xRange / 2);
+    EXPECT_EQ(renderState.yStart, before.yStart + 160 * ((0.75 * before.xRange) / 480.0));
+    EXPECT_EQ(RenderRequests(), 1);
+}
+
 // The right button moves to the next seed and shows the same image in that seed's colours; it
 // asks for no render.
 TEST_F(ZoomTest, RightClickRecoloursWithoutRendering) {
