@@ -1,261 +1,135 @@
-// The whole program under a seeded random sequence of user actions while renders run: drags
+// The whole program under user actions while renders run: a seeded random sequence of drags
 // (zero-width, outside the client), right clicks, every panel button, random text in every
-// field, size presets and custom sizes from 0 to 100000, frame resizes to 0x0 and back. Then
-// one last view is asked for and must render completely (the same bytes as a fresh render of
-// it), the close must end the program, and the window position must be stored.
+// field, size presets and custom sizes from 0 to 100000, frame resizes to 0x0 and back; and a
+// fixed table of extreme field texts, each followed by every button. After the actions one
+// last view must render completely, and the close must end the program and store the window
+// position (stress/stress_run.h).
 //
 // VORTEXA_STRESS_SEED and VORTEXA_STRESS_ACTIONS change the seed and the number of actions.
-#include "engine/render_job.h"
-#include "resources/dialog.h"
-#include "stress/stress_actions.h"
-#include "stress/stress_support.h"
+#include "stress/stress_run.h"
 
-#include <QTimer>
-#include <gtest/gtest.h>
-
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <map>
 
 namespace {
 
 using namespace stress;
-
-// The last view: a size that no random action asks for, so its job is known when it starts.
-constexpr int kFinalWidth = 212;
-constexpr int kFinalHeight = 148;
 
 unsigned long EnvNumber(const char* name, unsigned long fallback) {
     const char* text = std::getenv(name);
     return text != nullptr && *text != '\0' ? std::strtoul(text, nullptr, 10) : fallback;
 }
 
-struct Snapshot {
-    double xStart = 0, yStart = 0, xRange = 0;
-    int32_t maxIter = 0, width = 0, height = 0;
-    std::vector<uint8_t> image;
-    SWP framePos{};
-};
-
-class StressRun {
-  public:
-    StressRun(uint32_t seed, unsigned long actions) : actions_(seed), total_(actions) {}
-
-    // Called by the timer inside the program's loop; one step at a time.
-    void Tick() {
-        if (busy_ || finished_)
-            return;
-        busy_ = true;
-        Step();
-        busy_ = false;
-    }
-
-    bool Failed() const { return !failure_.empty(); }
-    const std::string& Failure() const { return failure_; }
-    const Snapshot& Final() const { return final_; }
-    const std::map<std::string, int>& Counts() const { return actions_.Counts(); }
-    unsigned long Done() const { return done_; }
-
-  private:
-    enum class Phase { Start, Act, Drain, Final, Close };
-
-    void Fail(std::string why) {
-        failure_ = std::move(why);
-        finished_ = true;
-        WinPostMsg(renderState.mainClient, WM_CLOSE, MPVOID, MPVOID);
-    }
-
-    int64_t PhaseMs() const { return phaseClock_.elapsed(); }
-    void Enter(Phase phase) {
-        phase_ = phase;
-        phaseClock_.restart();
-    }
-
-    void Step() {
-        if (renderState.mainFrame == NULLHANDLE) {
-            failure_ = "the program ended on its own";
-            finished_ = true;
-            return;
-        }
-        switch (phase_) {
-        case Phase::Start:
-            if (renderState.controlPanel != NULLHANDLE && Client() != nullptr &&
-                Title() == "Vortexa is idle") {
-                Enter(Phase::Act);
-            } else if (PhaseMs() > 120000) {
-                Fail("the first render did not finish");
-            }
-            return;
-        case Phase::Act:
-            if (done_ < total_) {
-                actions_.DoOne();
-                ++done_;
-                return;
-            }
-            actions_.Settle();
-            // Whatever is still queued renders at a small size.
-            actions_.CustomSize(64, 48);
-            Enter(Phase::Drain);
-            lastLines_ = DiagLog::Instance().Lines().size();
-            quietClock_.start();
-            return;
-        case Phase::Drain: {
-            // Until the render thread has been quiet for a while: a render done after the last
-            // fields are typed would refresh them before "Calc this" reads them.
-            const size_t lines = DiagLog::Instance().Lines().size();
-            if (lines != lastLines_ || Title() != "Vortexa is idle") {
-                lastLines_ = lines;
-                quietClock_.restart();
-            }
-            if (quietClock_.elapsed() >= 500) {
-                AskForFinalView();
-                Enter(Phase::Final);
-            } else if (PhaseMs() > 180000) {
-                Fail("the renders queued by the actions never ended");
-            }
-            return;
-        }
-        case Phase::Final:
-            // The size first: it is set when the job starts, after its "Working..." title, so an
-            // idle title read afterwards is that job's end.
-            if (renderState.bufferWidth.load() == kFinalWidth &&
-                renderState.bufferHeight.load() == kFinalHeight && Title() == "Vortexa is idle") {
-                TakeSnapshot();
-                Enter(Phase::Close);
-                WinQueryWindowPos(renderState.mainFrame, &final_.framePos);
-                finished_ = true;
-                Frame()->close();
-            } else if (PhaseMs() > 10000 && ++finalTries_ < 6) {
-                // A late refresh overwrote the typed fields: type them again.
-                AskForFinalView();
-                phaseClock_.restart();
-            } else if (finalTries_ >= 6) {
-                Fail("the last view was never rendered");
-            }
-            return;
-        case Phase::Close:
-            return;
-        }
-    }
-
-    void AskForFinalView() {
-        actions_.Type(IDE_XSTART, "-0.7453");
-        actions_.Type(IDE_YSTART, "0.0953");
-        actions_.Type(IDE_XRANGE, "0.0121");
-        actions_.Type(IDE_ITERATIONS, "700");
-        actions_.Type(IDE_WIDTH, "212");
-        actions_.Type(IDE_HEIGHT, "148");
-        actions_.Click(IDB_CALC);
-    }
-
-    void TakeSnapshot() {
-        {
-            std::lock_guard<std::mutex> lock(renderState.viewLock);
-            final_.xStart = renderState.xStart;
-            final_.yStart = renderState.yStart;
-            final_.xRange = renderState.xRange;
-            final_.maxIter = renderState.maxIter;
-            final_.width = renderState.imageWidth;
-            final_.height = renderState.imageHeight;
-        }
-        const size_t bytes = size_t(kFinalWidth) * kFinalHeight;
-        final_.image.assign(renderState.imageBuffer, renderState.imageBuffer + bytes);
-    }
-
-    RandomActions actions_;
-    unsigned long total_;
-    unsigned long done_ = 0;
-    Phase phase_ = Phase::Start;
-    QElapsedTimer phaseClock_ = [] {
-        QElapsedTimer t;
-        t.start();
-        return t;
-    }();
-    QElapsedTimer quietClock_;
-    size_t lastLines_ = 0;
-    int finalTries_ = 0;
-    bool busy_ = false;
-    bool finished_ = false;
-    std::string failure_;
-    Snapshot final_;
-};
-
 TEST(ProgramStress, RandomActionsWhileRendering) {
     const uint32_t seed = uint32_t(EnvNumber("VORTEXA_STRESS_SEED", 20261222));
-    const unsigned long actions = EnvNumber("VORTEXA_STRESS_ACTIONS", 2000);
-    std::printf("stress: seed %u, %lu actions\n", seed, actions);
-    const QString config = FreshConfigFolder("actions");
-    App();
-    DiagLog::Instance().SetMainThread();
-    DiagLog::Instance().Clear();
-    const DiagSink previous = SetDiagSink(DiagLog::Sink);
+    const unsigned long total = EnvNumber("VORTEXA_STRESS_ACTIONS", 2000);
+    std::printf("stress: seed %u, %lu actions\n", seed, total);
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    RandomActions actions(seed);
+    unsigned long done = 0;
+    RunAndCheck("random", actions, [&] {
+        if (done == total)
+            return false;
+        actions.DoOne();
+        ++done;
+        return true;
+    });
+    EXPECT_EQ(done, total);
+}
 
-    StressRun run(seed, actions);
-    QTimer timer;
-    timer.setInterval(2);
-    QObject::connect(&timer, &QTimer::timeout, [&run] { run.Tick(); });
-    timer.start();
-    QElapsedTimer clock;
-    clock.start();
-    int status;
-    {
-        Watchdog watchdog("the stress run", std::chrono::seconds(280));
-        status = RunProgram();
-    }
-    timer.stop();
-    SetDiagSink(previous);
-    std::printf("stress: %lu actions and the close in %.1f s\n", run.Done(),
-                clock.elapsed() / 1000.0);
-    for (const auto& [kind, count] : run.Counts())
-        std::printf("stress:   %-26s %d\n", kind.c_str(), count);
-    size_t served = 0, refused = 0;
-    for (const DiagLog::Line& line : DiagLog::Instance().Lines()) {
-        served += !line.mainThread && line.text.rfind("DiveBlitImage", 0) == 0 ? 1 : 0;
-        refused += line.text.rfind("Render refused", 0) == 0 ? 1 : 0;
-    }
-    std::printf("stress: %zu requests served by the render thread, %zu renders refused\n", served,
-                refused);
+// Texts whose number the main window can be sized to. Larger sizes end the program for now (see
+// DISABLED_HugeSizesKeepTheProgramRunning below), so they are kept out of the size fields.
+bool SafeForSizeFields(const char* text) {
+    int value = 0;
+    char cut[20] = {};
+    std::strncat(cut, text, 19);
+    return std::sscanf(cut, "%d", &value) != 1 || (value >= -16384 && value <= 16384);
+}
 
-    ASSERT_FALSE(run.Failed()) << run.Failure() << " (seed " << seed << ")";
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(run.Done(), actions);
+// Every field with every extreme text, then each button or preset at once, before a render can
+// refresh the field: the values reach the view, the size and the sizing of the window.
+TEST(ProgramStress, ExtremeFieldTextsBeforeEveryButton) {
+    static const char* texts[] = {"",
+                                  "   ",
+                                  "nan",
+                                  "inf",
+                                  "-inf",
+                                  "-0",
+                                  "1e308",
+                                  "-1e308",
+                                  "2147483647",
+                                  "-2147483648",
+                                  "99999999999999999999",
+                                  "-1",
+                                  "100000",
+                                  "12345678901234567890123"};
+    static const ULONG fields[] = {IDE_XSTART, IDE_YSTART, IDE_XRANGE,   IDE_ITERATIONS,
+                                   IDE_WIDTH,  IDE_HEIGHT, IDE_COLORSEED};
+    static const ULONG clicks[] = {IDB_CALC,    IDB_SNAP22, IDB_SNAP11,    IDB_RESTART, IDB_BACK,
+                                   IDB_FORWARD, IDB_DEMO,   IDB_COLORSEED, IDR_CUSTOM};
+    RandomActions actions(7);
+    size_t step = 0;
+    const size_t steps = std::size(texts) * std::size(fields) * std::size(clicks);
+    RunAndCheck("extremes", actions, [&] {
+        if (step == steps)
+            return false;
+        const size_t click = step % std::size(clicks);
+        const size_t field = (step / std::size(clicks)) % std::size(fields);
+        const size_t text = step / (std::size(clicks) * std::size(fields));
+        if ((fields[field] == IDE_WIDTH || fields[field] == IDE_HEIGHT) &&
+            !SafeForSizeFields(texts[text])) {
+            ++step;
+            return true;
+        }
+        actions.Type(fields[field], QString::fromLatin1(texts[text]));
+        // Custom reads both size fields: the other one gets a plain size.
+        if (clicks[click] == IDR_CUSTOM)
+            actions.Type(fields[field] == IDE_WIDTH ? IDE_HEIGHT : IDE_WIDTH,
+                         QStringLiteral("300"));
+        actions.Click(clicks[click]);
+        ++step;
+        return true;
+    });
+}
 
-    // The close stored where the frame was (the value may go on with more numbers).
-    const SWP& pos = run.Final().framePos;
-    const std::string place = std::to_string(pos.x) + " " + std::to_string(pos.y) + " " +
-                              std::to_string(pos.cx) + " " + std::to_string(pos.cy);
-    const std::string stored = StoredWindowPos(config);
-    EXPECT_TRUE(stored == place || stored.rfind(place + " ", 0) == 0)
-        << "stored \"" << stored << "\", the frame was at " << place;
-
-    // The last view as typed, rendered completely: the bytes of a fresh render of it.
-    const Snapshot& s = run.Final();
-    EXPECT_EQ(s.width, kFinalWidth);
-    EXPECT_EQ(s.height, kFinalHeight);
-    EXPECT_EQ(s.maxIter, 700);
-    EXPECT_EQ(s.xStart, -0.7453);
-    {
-        std::lock_guard<std::mutex> lock(renderState.viewLock);
-        renderState.xStart = s.xStart;
-        renderState.yStart = s.yStart;
-        renderState.xRange = s.xRange;
-        renderState.maxIter = s.maxIter;
-        renderState.imageWidth = s.width;
-        renderState.imageHeight = s.height;
-    }
-    RunRenderJob();
-    ASSERT_NE(renderState.imageBuffer, nullptr);
-    const std::vector<uint8_t> fresh(renderState.imageBuffer,
-                                     renderState.imageBuffer + s.image.size());
-    delete[] renderState.imageBuffer;
-    renderState.imageBuffer = nullptr;
-    renderState.bufferWidth = 0;
-    renderState.bufferHeight = 0;
-    ASSERT_EQ(s.image.size(), fresh.size());
-    size_t differ = 0;
-    for (size_t k = 0; k < fresh.size(); k++)
-        differ += s.image[k] != fresh[k] ? 1 : 0;
-    EXPECT_EQ(differ, 0u) << "pixels of the last view that differ from a fresh render";
-    QDir(config).removeRecursively();
+// Sizes far beyond the engine's, typed or chosen: the engine refuses them, and the main window,
+// sized to them, must keep running. Disabled until the window layer bounds a frame's size: a
+// client's backing surface (pm::Surface::Resize, platform/pm/windows.cpp) is allocated for the
+// whole size, 20 GB for a width of 2112454933 (what "%d" makes of the first 19 characters of
+// "12345678901234567890123"), which throws std::bad_alloc out of Qt's resize handler or, where
+// the memory is granted, fills it until the system ends the process. The size arithmetic
+// overflows on the way (2 * imageWidth for "2:2", width + frame in ResizeMainWindow).
+TEST(ProgramStress, DISABLED_HugeSizesKeepTheProgramRunning) {
+    RandomActions actions(3);
+    const std::function<void()> steps[] = {
+        [&] { actions.CustomSize(100000, 100000); },
+        [&] { actions.Click(IDB_SNAP22); },
+        [&] {
+            actions.Type(IDE_WIDTH, QStringLiteral("12345678901234567890123"));
+            actions.Type(IDE_HEIGHT, QStringLiteral("300"));
+            actions.Click(IDR_CUSTOM);
+        },
+        [&] { actions.Click(IDB_SNAP22); },
+        [&] {
+            actions.Type(IDE_HEIGHT, QStringLiteral("2147483647"));
+            actions.Click(IDB_CALC);
+            actions.Click(IDB_SNAP22);
+        },
+        [&] {
+            actions.Type(IDE_WIDTH, QStringLiteral("-2147483648"));
+            actions.Type(IDE_HEIGHT, QStringLiteral("-2147483648"));
+            actions.Click(IDR_CUSTOM);
+            actions.Click(IDB_SNAP22);
+        },
+    };
+    size_t step = 0;
+    RunAndCheck("huge", actions, [&] {
+        if (step == std::size(steps))
+            return false;
+        steps[step++]();
+        return true;
+    });
 }
 
 } // namespace

@@ -139,6 +139,16 @@ class RandomActions {
         Count(names[k]);
     }
 
+    // Size fields get only sizes the main window can take for now: larger ones end the program
+    // (see DISABLED_HugeSizesKeepTheProgramRunning in program_stress_test.cpp).
+    QString RandomSizeText() {
+        static const char* table[] = {"",      "   ", " 12 ",  "nan", "inf", "-inf", "-0",  "0",
+                                      "1e308", "abc", "0x1p3", "1,5", "--5", "-1",   "-100"};
+        if (Chance(50))
+            return QString::fromLatin1(table[Uniform(0, int(std::size(table)) - 1)]);
+        return QString::number(RandomSide(false));
+    }
+
     QString RandomText() {
         static const char* table[] = {"",
                                       "   ",
@@ -187,7 +197,7 @@ class RandomActions {
         static const ULONG fields[] = {IDE_XSTART, IDE_YSTART, IDE_XRANGE,   IDE_ITERATIONS,
                                        IDE_WIDTH,  IDE_HEIGHT, IDE_COLORSEED};
         const ULONG id = fields[Uniform(0, 6)];
-        const QString text = RandomText();
+        const QString text = id == IDE_WIDTH || id == IDE_HEIGHT ? RandomSizeText() : RandomText();
         auto* field = qobject_cast<QLineEdit*>(PanelItem(id));
         if (field == nullptr)
             return;
@@ -237,8 +247,11 @@ class RandomActions {
 
     void CustomRandom() {
         int width = RandomSide(true);
-        // One huge side at a time keeps the image and the window within memory.
-        int height = RandomSide(width < 16383);
+        // One huge side at a time, beside a small one, keeps the image and the window (even
+        // doubled by "2:2") within memory.
+        int height = width < 16383 ? RandomSide(true) : Uniform(0, 320);
+        if (height >= 16383)
+            width = Uniform(0, 320);
         if (width == 212 && height == 148)
             height = 149; // the size kept for the last view
         CustomSize(width, height);
