@@ -2,6 +2,7 @@
 // message or gives options that are all in range, and resolves to a finite view.
 //
 // Input: the arguments after the program name, separated by zero bytes.
+#include "engine/fast/fast_engine.h"
 #include "engine/render_job.h"
 #include "engine/view.h"
 #include "fuzz/fuzz_check.h"
@@ -41,6 +42,12 @@ bool OneLine(const QString& text) {
 }
 
 } // namespace
+
+// The engines the program offers, as vortexa-render registers them before it parses.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    RegisterRenderEngine(FastRenderEngine());
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QStringList args = Arguments(data, size);
