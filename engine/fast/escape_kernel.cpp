@@ -28,7 +28,7 @@ using M = decltype(hn::MaskFromVec(hn::Zero(D())));
 constexpr int kVecs = 4;
 constexpr int kMaxLanes = HWY_MAX_BYTES / sizeof(double);
 constexpr int kSlots = kVecs * kMaxLanes;
-constexpr int kBlock = 8;
+constexpr int kBlock = 16;
 // Finished lanes that make a refill worth its cost while points are left.
 constexpr int kRefillAt = 3;
 
