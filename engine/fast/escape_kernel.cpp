@@ -1,10 +1,10 @@
 // The vector iteration loop, compiled once per instruction set and chosen at run time.
 //
-// Every lane holds one point. Lanes run in blocks of up to eight steps without looking at
-// their neighbours; at the end of a block a lane whose point escaped, reached the limit or came
-// back to an earlier orbit value hands in its count and takes the next point, so the lanes stay
-// busy however much the counts of neighbouring points differ. Four registers are interleaved to
-// hide the latency of the multiply-subtract-add chain.
+// Every lane holds one point. Lanes run in blocks of up to sixteen steps without looking at
+// their neighbours; once a few lanes have finished (their point escaped, reached the limit or
+// came back to an earlier orbit value) they hand in their counts and take the next points, so
+// the lanes stay busy however much the counts of neighbouring points differ. Four registers are
+// interleaved to hide the latency of the multiply-subtract-add chain.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "engine/fast/escape_kernel.cpp"
 #include "hwy/foreach_target.h" // IWYU pragma: keep
