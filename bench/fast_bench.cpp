@@ -21,12 +21,13 @@ namespace {
 struct TableRow {
     std::string view;
     int32_t size;
-    double plain;     // seconds
-    double fast1;     // seconds on one thread
-    double fast2;     // seconds on two threads
-    double fastN;     // seconds on every core
-    double escapes;   // escape counts of the computed points: the work of the render
-    double idealRate; // iterations per second of the ideal loop on one thread
+    double plain;      // seconds
+    double fast1;      // seconds on one thread
+    double fast2;      // seconds on two threads
+    double fastN;      // seconds on every core
+    double escapes;    // escape counts of the computed points: the work of the render
+    double idealRate;  // iterations per second of the ideal loop on one thread
+    double kernelRate; // iterations per second of the kernel alone over the view's points
 };
 
 std::vector<TableRow>& Table() {
@@ -55,18 +56,43 @@ double TimeRender(const char* engine, int32_t threads, int runs) {
     return best;
 }
 
-// The ideal loop over a grid of the view's points (every pixel at 640, every fourth row and
-// column at 2048), 1024 steps each, one thread, best of three.
-double IdealRate() {
+// A grid of the view's points: every pixel at 640, every fourth row and column at 2048.
+void GridPoints(std::vector<double>& px, std::vector<double>& py) {
     const RenderJob& job = renderState.job;
     const int32_t step = job.imageWidth > 1024 ? 4 : 1;
-    std::vector<double> px, py;
     for (int32_t row = 0; row < job.imageHeight; row += step) {
         for (int32_t col = 0; col < job.imageWidth; col += step) {
             px.push_back(renderState.xCoord[col]);
             py.push_back(renderState.yCoord[row]);
         }
     }
+}
+
+// The kernel alone, without subdivision, over the grid in batches of 64 points (the size of
+// the engine's groups of small rectangles at 2048), one thread: escape counts per second.
+double KernelRate() {
+    std::vector<double> px, py;
+    GridPoints(px, py);
+    std::vector<int32_t> counts(px.size());
+    const int32_t limit =
+        static_cast<int16_t>(static_cast<uint16_t>(renderState.job.maxIter & 0xffff));
+    const auto start = std::chrono::steady_clock::now();
+    for (size_t i = 0; i < px.size(); i += 64) {
+        const int32_t n = static_cast<int32_t>(std::min<size_t>(64, px.size() - i));
+        EscapeCounts(px.data() + i, py.data() + i, n, limit, counts.data() + i);
+    }
+    const double seconds = Seconds(start);
+    double sum = 0;
+    for (int32_t c : counts) {
+        sum += c;
+    }
+    return sum / seconds;
+}
+
+// The ideal loop over the grid, 1024 steps each, one thread, best of three.
+double IdealRate() {
+    std::vector<double> px, py;
+    GridPoints(px, py);
     constexpr int32_t kSteps = 1024;
     double best = 1e30;
     for (int run = 0; run < 3; run++) {
@@ -83,7 +109,7 @@ void BM_FastAgainstPlain(benchmark::State& state, BenchView view) {
     const int32_t size = static_cast<int32_t>(state.range(0));
     const int runs = size <= 640 ? 3 : 2;
     SetBenchView(view, size, size);
-    TableRow row{view.name, size, 0, 0, 0, 0, 0, 0};
+    TableRow row{view.name, size, 0, 0, 0, 0, 0, 0, 0};
     for (auto _ : state) {
         row.plain = TimeRender("plain", 0, size <= 640 ? runs : 1);
         row.escapes = static_cast<double>(renderState.job.escapeCountSum);
@@ -96,6 +122,7 @@ void BM_FastAgainstPlain(benchmark::State& state, BenchView view) {
             state.SkipWithError("the fast engine computed other points than the plain one");
         }
         row.idealRate = IdealRate();
+        row.kernelRate = KernelRate();
     }
     SetFastEngineThreads(0);
     state.counters["plain_ms"] = row.plain * 1e3;
@@ -107,48 +134,53 @@ void BM_FastAgainstPlain(benchmark::State& state, BenchView view) {
     Table().push_back(row);
 }
 
+void PrintRow(const TableRow& r) {
+    const double evalRate = r.escapes / r.fast1;
+    std::printf(
+        "%-8s %5d %9.1f %8.1f %8.1f %8.1f %6.1f %6.1f %6.1f %9.3g %9.3g %9.3g %5.2f %5.2f\n",
+        r.view.c_str(), r.size, r.plain * 1e3, r.fast1 * 1e3, r.fast2 * 1e3, r.fastN * 1e3,
+        r.plain / r.fast1, r.plain / r.fast2, r.plain / r.fastN, r.idealRate, evalRate,
+        r.kernelRate, evalRate / r.idealRate, r.kernelRate / r.idealRate);
+}
+
 void PrintTable(benchmark::State& state) {
     for (auto _ : state) {
     }
     std::printf("\nFast engine (%s, %d threads for 'all') against the plain engine; times in ms\n",
                 EscapeKernelTarget(), FastEngineThreads());
-    std::printf("%-8s %5s %9s %9s %9s %9s %7s %7s %7s %10s %10s %6s\n", "view", "size", "plain",
-                "fast 1", "fast 2", "fast all", "x1", "x2", "xall", "ideal it/s", "fast1 it/s",
-                "ratio");
+    std::printf("%-8s %5s %9s %8s %8s %8s %6s %6s %6s %9s %9s %9s %5s %5s\n", "view", "size",
+                "plain", "fast 1", "fast 2", "fast all", "x1", "x2", "xall", "ideal/s", "fast1/s",
+                "kernel/s", "f/id", "k/id");
     for (int32_t size : {640, 2048}) {
-        TableRow sum{"set", size, 0, 0, 0, 0, 0, 0};
-        double idealSum = 0;
-        int rows = 0;
+        TableRow sum{"SET", size, 0, 0, 0, 0, 0, 0, 0};
+        double idealTime = 0;
+        double kernelTime = 0;
         for (const TableRow& r : Table()) {
             if (r.size != size) {
                 continue;
             }
-            const double evalRate = r.escapes / r.fast1;
-            std::printf("%-8s %5d %9.1f %9.1f %9.1f %9.1f %7.1f %7.1f %7.1f %10.3g %10.3g %6.2f\n",
-                        r.view.c_str(), r.size, r.plain * 1e3, r.fast1 * 1e3, r.fast2 * 1e3,
-                        r.fastN * 1e3, r.plain / r.fast1, r.plain / r.fast2, r.plain / r.fastN,
-                        r.idealRate, evalRate, evalRate / r.idealRate);
+            PrintRow(r);
             sum.plain += r.plain;
             sum.fast1 += r.fast1;
             sum.fast2 += r.fast2;
             sum.fastN += r.fastN;
             sum.escapes += r.escapes;
-            idealSum += r.idealRate;
-            rows++;
+            // The set's rates: the set's escape counts over the time each loop would take.
+            idealTime += r.escapes / r.idealRate;
+            kernelTime += r.escapes / r.kernelRate;
         }
-        if (rows == 0) {
-            continue;
+        if (sum.plain > 0) {
+            sum.idealRate = sum.escapes / idealTime;
+            sum.kernelRate = sum.escapes / kernelTime;
+            PrintRow(sum);
         }
-        const double ideal = idealSum / rows;
-        const double evalRate = sum.escapes / sum.fast1;
-        std::printf("%-8s %5d %9.1f %9.1f %9.1f %9.1f %7.1f %7.1f %7.1f %10.3g %10.3g %6.2f\n",
-                    "SET", size, sum.plain * 1e3, sum.fast1 * 1e3, sum.fast2 * 1e3, sum.fastN * 1e3,
-                    sum.plain / sum.fast1, sum.plain / sum.fast2, sum.plain / sum.fastN, ideal,
-                    evalRate, evalRate / ideal);
     }
-    std::printf("x1, x2, xall: plain time over fast time. it/s: escape counts of the computed "
-                "points per second;\nratio: fast on one thread over the ideal loop (periodic "
-                "orbits count their full limit).\n\n");
+    std::printf("x1, x2, xall: plain time over fast time on 1, 2 and all threads. /s: escape "
+                "counts per second on one\nthread: ideal = the same iteration body on every "
+                "lane without exits; fast1 = the computed points'\ncounts over the whole render; "
+                "kernel = the vector kernel alone over the view's points in batches of\n64. "
+                "f/id, k/id: fast1 and kernel over ideal (orbits found periodic count their whole "
+                "limit).\n\n");
     std::fflush(stdout);
 }
 
