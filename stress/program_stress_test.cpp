@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/resource.h>
 
 namespace {
 
@@ -101,6 +102,11 @@ TEST(ProgramStress, ExtremeFieldTextsBeforeEveryButton) {
 // the memory is granted, fills it until the system ends the process. The size arithmetic
 // overflows on the way (2 * imageWidth for "2:2", width + frame in ResizeMainWindow).
 TEST(ProgramStress, DISABLED_HugeSizesKeepTheProgramRunning) {
+#ifndef VORTEXA_SANITIZER
+    // Where the system would grant the memory, the fault would fill it: fail the allocation.
+    const rlimit limit{rlim_t(8) << 30, rlim_t(8) << 30};
+    setrlimit(RLIMIT_AS, &limit);
+#endif
     RandomActions actions(3);
     const std::function<void()> steps[] = {
         [&] { actions.CustomSize(100000, 100000); },

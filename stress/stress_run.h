@@ -62,6 +62,11 @@ class StressRun {
 
     int64_t PhaseMs() const { return phaseClock_.elapsed(); }
     void Enter(Phase phase) {
+        static const char* names[] = {"waiting for the first render", "acting",
+                                      "waiting for the queued renders", "rendering the last view",
+                                      "closing"};
+        std::printf("stress: %s took %.1f s\n", names[int(phase_)], phaseClock_.elapsed() / 1000.0);
+        std::fflush(stdout);
         phase_ = phase;
         phaseClock_.restart();
     }

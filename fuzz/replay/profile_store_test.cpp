@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sys/resource.h>
 
 namespace {
 
@@ -67,6 +68,21 @@ TEST_F(MalformedProfile, PositionIsRestoredAndStoredAgain) {
 TEST_F(MalformedProfile, DISABLED_StoreAnswersTrueWhenItWrote) {
     ASSERT_TRUE(WinRestoreWindowPos("Kaleidra", "WinPos", frame));
     EXPECT_TRUE(WinStoreWindowPos("Kaleidra", "WinPos", frame));
+}
+
+// A stored frame far larger than any screen is no place to restore: at 32767 x 32767 its
+// backing surface alone takes 4 GB at start-up. Disabled until WinRestoreWindowPos
+// (platform/pm/qt/profile.cpp) refuses sizes beyond what the screens could show.
+TEST_F(MalformedProfile, DISABLED_HugeStoredFrameIsRefused) {
+#ifndef VORTEXA_SANITIZER
+    const rlimit limit{rlim_t(8) << 30, rlim_t(8) << 30};
+    setrlimit(RLIMIT_AS, &limit);
+#endif
+    QFile file(dir.path() + "/vortexa/profile.ini");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("[Kaleidra]\nWinPos=0 0 32767 32767\n");
+    file.close();
+    EXPECT_FALSE(WinRestoreWindowPos("Kaleidra", "WinPos", frame));
 }
 
 } // namespace
