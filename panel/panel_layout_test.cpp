@@ -82,9 +82,15 @@ TEST_F(LayoutTest, EveryControlAtItsTemplatePlace) {
     for (ULONG i = 0; i < t.itemCount; ++i) {
         QWidget* w = Control(t.items[i].id);
         ASSERT_NE(w, nullptr);
-        QRect r(w->mapTo(dialog, QPoint(0, 0)), w->size());
-        rects.push_back(r);
         const DLGITEMDEF& item = t.items[i];
+        // An ES_MARGIN entry field draws its border and margin outside the template rectangle
+        // (as the panel's platform always did), so its widget is larger by exactly the margins
+        // the window layer reports; what remains must sit at the template's place.
+        const QMargins outside = PmOutsideMargins(WinWindowFromID(panel, item.id));
+        if (!(item.windowClass == WC_ENTRYFIELD && (item.style & ES_MARGIN)))
+            EXPECT_TRUE(outside.isNull()) << "id " << item.id << ": only ES_MARGIN fields";
+        QRect r = QRect(w->mapTo(dialog, QPoint(0, 0)), w->size()).marginsRemoved(outside);
+        rects.push_back(r);
         xs.push_back({double(item.x), double(r.left())});
         xs.push_back({double(item.x + item.cx), double(r.left() + r.width())});
         // Qt counts y down from the top: the template's top edge is y + cy units up.

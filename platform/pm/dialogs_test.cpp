@@ -8,6 +8,8 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGroupBox>
 #include <QLabel>
@@ -113,9 +115,13 @@ TEST_F(DialogsTest, ControlsSitAtTheirDialogUnitPlacesWithTheirTexts) {
     EXPECT_TRUE(top->isVisible());
     EXPECT_FALSE(visibleAtInit) << "WM_INITDLG comes before the dialog shows";
     EXPECT_EQ(top->windowTitle(), QString("Test dialog"));
-    // Dialog units of the template's font, computed here from the font itself.
-    QFont helv("DejaVu Sans");
+    // Dialog units of the template's font, computed here from the font itself: Liberation
+    // Sans (Helvetica's metrics), DejaVu Sans where it is not installed.
+    const QString face =
+        QFontDatabase::hasFamily("Liberation Sans") ? "Liberation Sans" : "DejaVu Sans";
+    QFont helv(face);
     helv.setPointSize(8);
+    ASSERT_EQ(QFontInfo(Item(12)->font()).family(), face);
     QFontMetricsF fm(helv);
     const QString alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
     const double ux = fm.horizontalAdvance(alphabet) / 52.0 / 4.0, uy = fm.height() / 8.0;
@@ -127,7 +133,12 @@ TEST_F(DialogsTest, ControlsSitAtTheirDialogUnitPlacesWithTheirTexts) {
     const DLGITEMDEF& first = items[0];
     QWidget* w0 = Item(first.id);
     ASSERT_NE(w0, nullptr);
-    const QRect r0(w0->mapTo(top, QPoint(0, 0)), w0->size());
+    // Entry fields with ES_MARGIN draw their border outside the template rectangle.
+    auto templateRect = [&](ULONG id, QWidget* w) {
+        return QRect(w->mapTo(top, QPoint(0, 0)), w->size())
+            .marginsRemoved(PmOutsideMargins(WinWindowFromID(dlg, id)));
+    };
+    const QRect r0 = templateRect(first.id, w0);
     const int originX = r0.left() - px(first.x, ux);
     const int originBottom = r0.top() + r0.height() + px(first.y, uy); // Qt y of template y=0
     SWP swp0;
@@ -136,7 +147,7 @@ TEST_F(DialogsTest, ControlsSitAtTheirDialogUnitPlacesWithTheirTexts) {
         SCOPED_TRACE(d.id);
         QWidget* w = Item(d.id);
         ASSERT_NE(w, nullptr);
-        QRect r(w->mapTo(top, QPoint(0, 0)), w->size());
+        const QRect r = templateRect(d.id, w);
         EXPECT_EQ(r.left(), originX + px(d.x, ux));
         EXPECT_EQ(r.width(), px(d.x + d.cx, ux) - px(d.x, ux));
         EXPECT_EQ(r.top() + r.height(), originBottom - px(d.y, uy)) << "y counts upward";
@@ -155,7 +166,10 @@ TEST_F(DialogsTest, ControlsSitAtTheirDialogUnitPlacesWithTheirTexts) {
     EXPECT_EQ(qobject_cast<QGroupBox*>(Item(18))->title(), QString("Box"));
     EXPECT_EQ(Item(12)->font().pointSize(), 8) << "inherits the dialog's 8.Helv";
     EXPECT_EQ(Item(18)->font().pointSize(), 10);
-    EXPECT_EQ(Item(18)->font().family(), QString("DejaVu Sans"));
+    EXPECT_EQ(QFontInfo(Item(18)->font()).family(), face);
+    const QMargins none;
+    EXPECT_NE(PmOutsideMargins(WinWindowFromID(dlg, 11)), none) << "ES_MARGIN";
+    EXPECT_EQ(PmOutsideMargins(WinWindowFromID(dlg, 12)), none);
     EXPECT_EQ(WinWindowFromID(dlg, 999), NULLHANDLE);
     EXPECT_EQ(WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, DialogProc, NULLHANDLE, 201, nullptr),
               NULLHANDLE)

@@ -1,6 +1,7 @@
 // Template font names and dialog units.
 #include "platform/pm/qt/dialog_fonts.h"
 #include "platform/pm/qt/qt_access.h"
+#include "platform/pm/qt/widgets.h"
 
 #include <QFontMetricsF>
 
@@ -21,7 +22,12 @@ QFont FontFromName(const char* fontNameSize) {
         }
     }
     const bool mono = std::strncmp(face, "Courier", 7) == 0 || std::strcmp(face, "System VIO") == 0;
-    QFont font(mono ? QStringLiteral("DejaVu Sans Mono") : QStringLiteral("DejaVu Sans"));
+    // Liberation has Helvetica's and Courier's metrics, which the templates were laid out
+    // for; DejaVu, wider, where it is missing.
+    QFont font;
+    font.setFamilies(
+        mono ? QStringList{QStringLiteral("Liberation Mono"), QStringLiteral("DejaVu Sans Mono")}
+             : QStringList{QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
     font.setStyleHint(mono ? QFont::Monospace : QFont::SansSerif);
     font.setPointSize(points);
     return font;
@@ -29,7 +35,7 @@ QFont FontFromName(const char* fontNameSize) {
 
 // The average character width is taken over the alphabet, upper and lower case: the
 // font's own average (weighted toward narrow lowercase letters) leaves too little room for
-// texts of a template made for a narrower face than DejaVu Sans.
+// the templates' texts.
 DialogUnits DialogUnitsOf(const QFont& font) {
     QFontMetricsF fm(font);
     const QString alphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
@@ -41,5 +47,6 @@ DialogUnits DialogUnitsOf(const QFont& font) {
 
 PmDialogUnits PmDialogUnitsFor(const char* fontNameSize) {
     auto du = pm::qt::DialogUnitsOf(pm::qt::FontFromName(fontNameSize));
-    return {du.x, du.y};
+    const double ratio = pm::qt::PelRatio();
+    return {du.x * ratio, du.y * ratio};
 }

@@ -5,10 +5,12 @@
 
 namespace pm::qt {
 
-// "<points>.<face>": Helv and Helvetica map to a Helvetica-like sans face (DejaVu Sans),
-// Courier to a monospaced face; a missing or malformed name gives 8-point sans.
+// "<points>.<face>": Helv and Helvetica map to a face with Helvetica's metrics (Liberation
+// Sans, else DejaVu Sans), Courier to a monospaced face; a missing or malformed name gives
+// 8-point sans.
 QFont FontFromName(const char* fontNameSize);
 
+// In Qt's logical pixels, as widgets are placed.
 struct DialogUnits {
     double x; // average character width / 4
     double y; // character height / 8

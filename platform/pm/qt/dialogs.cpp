@@ -1,6 +1,7 @@
 // Dialogs from templates in the program's resource table: a top-level tool window with real
 // Qt controls placed by dialog units, y counted upward from the dialog's bottom-left corner.
 #include "platform/pm/qt/dialog_fonts.h"
+#include "platform/pm/qt/dialog_style.h"
 #include "platform/pm/qt/widgets.h"
 
 #include <QCheckBox>
@@ -86,6 +87,7 @@ QWidget* MakeControl(HWND dialog, HWND item, const DLGITEMDEF& d, QWidget* paren
         QAbstractButton* button = nullptr;
         if (kind == BS_AUTORADIOBUTTON || kind == BS_RADIOBUTTON) {
             auto* radio = new RadioButton(FromPm(d.text), parent);
+            radio->setStyle(TemplateButtonStyle());
             radio->setAutoExclusive(false);
             if (!radioGroup)
                 radioGroup = std::make_shared<std::vector<QRadioButton*>>();
@@ -100,6 +102,7 @@ QWidget* MakeControl(HWND dialog, HWND item, const DLGITEMDEF& d, QWidget* paren
             button = radio;
         } else if (kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX) {
             button = new QCheckBox(FromPm(d.text), parent);
+            button->setStyle(TemplateButtonStyle());
         } else {
             return nullptr;
         }
@@ -202,7 +205,13 @@ HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod,
         w->setFont(d.font ? FontFromName(d.font) : font);
         const int left = Pels(d.x, du.x), right = Pels(d.x + d.cx, du.x);
         const int bottom = Pels(d.y, du.y), topEdge = Pels(d.y + d.cy, du.y);
-        w->setGeometry(in.left + left, in.top + contentH - topEdge, right - left, topEdge - bottom);
+        QRect place(in.left + left, in.top + contentH - topEdge, right - left, topEdge - bottom);
+        if (d.windowClass == WC_ENTRYFIELD && (d.style & ES_MARGIN)) {
+            const QMargins m = EntryMarginsFor(w->font(), place.height());
+            SetOutsideMargins(w, m);
+            place = place.marginsAdded(m);
+        }
+        w->setGeometry(place);
         w->setEnabled(!(d.style & WS_DISABLED));
         w->setVisible(d.style & WS_VISIBLE);
         if (d.style & WS_TABSTOP) {
@@ -220,12 +229,13 @@ HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod,
     for (size_t i = 1; i < tabStops.size(); ++i)
         QWidget::setTabOrder(tabStops[i - 1], tabStops[i]);
 
-    // Template place relative to the desktop; outer size = content + decorations.
+    // Template place relative to the desktop; outer size = content + decorations, in pels.
     Margins wm = WindowManagerMargins(top, fcf);
-    const LONG outerW = contentW + in.left + in.right + wm.left + wm.right;
-    const LONG outerH = contentH + in.top + in.bottom + wm.top + wm.bottom;
-    WinSetWindowPos(hwnd, HWND_TOP, Pels(t->x, du.x), Pels(t->y, du.y), outerW, outerH,
-                    SWP_MOVE | SWP_SIZE);
+    const LONG outerW = ToPels(contentW + in.left + in.right + wm.left + wm.right);
+    const LONG outerH = ToPels(contentH + in.top + in.bottom + wm.top + wm.bottom);
+    const double ratio = PelRatio();
+    WinSetWindowPos(hwnd, HWND_TOP, Pels(t->x, du.x * ratio), Pels(t->y, du.y * ratio), outerW,
+                    outerH, SWP_MOVE | SWP_SIZE);
 
     HWND focus = t->focusItem ? WinWindowFromID(hwnd, t->focusItem) : NULLHANDLE;
     MRESULT keep = pm::CallProc(dlg, WM_INITDLG, MPFROMLONG(focus), pCreateParams);

@@ -129,8 +129,12 @@ ClientWidget::ClientWidget(HWND hwnd, std::shared_ptr<Surface> surface, QWidget*
     setFocusPolicy(Qt::StrongFocus);
 }
 
+QSize ClientWidget::PelSize() const {
+    return QSize(ToPels(width()), ToPels(height()));
+}
+
 void ClientWidget::ReportSize() {
-    QSize now = size();
+    QSize now = PelSize();
     UpdateScreenRect(hwnd_);
     {
         std::lock_guard<std::mutex> lock(surface_->mutex);
@@ -159,7 +163,8 @@ void ClientWidget::resizeEvent(QResizeEvent*) {
     ReportSize();
 }
 
-// Only copies the backing surface to the screen; drawing happens into the surface.
+// Only copies the backing surface to the screen; drawing happens into the surface. The
+// surface has the client's size in device pixels and is drawn one pixel to one pixel.
 void ClientWidget::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     std::lock_guard<std::mutex> lock(surface_->mutex);
@@ -167,7 +172,14 @@ void ClientWidget::paintEvent(QPaintEvent* event) {
         return;
     QImage image(reinterpret_cast<const uchar*>(surface_->pixels.data()), surface_->width,
                  surface_->height, surface_->width * 4, QImage::Format_RGB32);
-    p.drawImage(event->rect().topLeft(), image, event->rect());
+    const double ratio = PelRatio();
+    image.setDevicePixelRatio(ratio);
+    if (ratio == 1.0) {
+        p.drawImage(event->rect().topLeft(), image, event->rect());
+        return;
+    }
+    p.setClipRegion(event->region());
+    p.drawImage(QPointF(0, 0), image);
 }
 
 void ApplyText(HWND hwnd, const QString& text) {
@@ -263,7 +275,8 @@ HWND WinCreateStdWindow(HWND hwndParent, ULONG flStyle, PULONG pflCreateFlags, P
     // The shell's place for a new frame: near the top-left corner, a third of the screen.
     QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry()
                                                     : QRect(0, 0, 640, 480);
-    LONG cx = std::max(screen.width() / 3, 160), cy = std::max(screen.height() / 3, 120);
+    LONG cx = std::max(ToPels(screen.width()) / 3, 160);
+    LONG cy = std::max(ToPels(screen.height()) / 3, 120);
     WinSetWindowPos(hwndFrame, HWND_TOP, 32, ScreenHeight() - 32 - cy, cx, cy, SWP_MOVE | SWP_SIZE);
 
     if (hwndClient != NULLHANDLE) {

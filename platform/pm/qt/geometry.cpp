@@ -1,5 +1,6 @@
 // Positions in PM coordinates (y upward from the screen's bottom; a frame's position is its
 // outer bottom-left corner, a child's is relative to its parent) and the system values.
+#include "platform/pm/qt/dialog_style.h"
 #include "platform/pm/qt/widgets.h"
 
 #include <optional>
@@ -9,6 +10,7 @@
 #include <QVariant>
 #include <QWindow>
 
+#include <cmath>
 #include <unordered_map>
 
 namespace pm::qt {
@@ -26,6 +28,20 @@ QRect ScreenRect() {
     return s ? s->geometry() : QRect(0, 0, 640, 480);
 }
 } // namespace
+
+double PelRatio() {
+    QScreen* s = QGuiApplication::primaryScreen();
+    const double r = s ? s->devicePixelRatio() : 1.0;
+    return r > 0 ? r : 1.0;
+}
+
+int ToPels(int logical) {
+    return int(std::lround(logical * PelRatio()));
+}
+
+int ToLogical(int pels) {
+    return int(std::lround(pels / PelRatio()));
+}
 
 void RegisterWidget(HWND hwnd, QWidget* widget) {
     widgets[hwnd] = widget;
@@ -106,7 +122,7 @@ static Margins TitledFrameDecorations() {
 
 int ScreenHeight() {
     QRect s = ScreenRect();
-    return s.y() + s.height();
+    return ToPels(s.y() + s.height());
 }
 
 static QRect OuterRect(const QWidget* top, ULONG fcf) {
@@ -126,11 +142,13 @@ bool PmOrigin(HWND hwnd, POINTL* origin) {
     auto frame = dynamic_cast<FrameWidget*>(top);
     if (w == top) {
         QRect outer = OuterRect(top, frame ? frame->createFlags() : 0);
-        *origin = POINTL{outer.x(), ScreenHeight() - (outer.y() + outer.height())};
+        *origin = POINTL{ToPels(outer.x()), ScreenHeight() - ToPels(outer.y() + outer.height())};
         return true;
     }
-    QPoint p = top->geometry().topLeft() + w->mapTo(top, QPoint(0, w->height()));
-    *origin = POINTL{p.x(), ScreenHeight() - p.y()};
+    const QMargins m = OutsideMargins(w); // the template rectangle's corner, not the widget's
+    QPoint p =
+        top->geometry().topLeft() + w->mapTo(top, QPoint(m.left(), w->height() - m.bottom()));
+    *origin = POINTL{ToPels(p.x()), ScreenHeight() - ToPels(p.y())};
     return true;
 }
 
@@ -143,7 +161,7 @@ void UpdateScreenRect(HWND client) {
     QWidget* top = w->window();
     bool shown = top->isVisible() && !top->isMinimized() && !w->isHidden();
     std::lock_guard<std::mutex> lock(rec->mutex);
-    rec->screenRect = RECTL{o.x, o.y, o.x + w->width(), o.y + w->height()};
+    rec->screenRect = RECTL{o.x, o.y, o.x + ToPels(w->width()), o.y + ToPels(w->height())};
     rec->shown = shown;
 }
 
@@ -185,9 +203,11 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
                            ULONG fcf = frame ? frame->createFlags() : 0;
                            QRect outer = OuterRect(w, fcf);
                            if (fl & SWP_SIZE)
-                               outer.setSize(QSize(std::max<LONG>(cx, 1), std::max<LONG>(cy, 1)));
+                               outer.setSize(
+                                   QSize(std::max(ToLogical(cx), 1), std::max(ToLogical(cy), 1)));
                            if (fl & SWP_MOVE)
-                               outer.moveTo(x, ScreenHeight() - (y + outer.height()));
+                               outer.moveTo(ToLogical(x), ToLogical(ScreenHeight() -
+                                                                    (y + ToPels(outer.height()))));
                            else if (fl & SWP_SIZE) // PM keeps the bottom-left corner
                                outer.moveBottom(OuterRect(w, fcf).bottom());
                            Margins m = WindowManagerMargins(w, fcf);
@@ -203,20 +223,24 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
                                frame->LayoutClient();
                        } else {
                            QWidget* parent = w->parentWidget();
-                           QRect g = w->geometry();
+                           const QMargins outside = OutsideMargins(w);
+                           QRect g = w->geometry().marginsRemoved(outside);
                            if (fl & SWP_SIZE)
-                               g.setSize(QSize(std::max<LONG>(cx, 0), std::max<LONG>(cy, 0)));
+                               g.setSize(
+                                   QSize(std::max(ToLogical(cx), 0), std::max(ToLogical(cy), 0)));
                            POINTL po;
                            if ((fl & SWP_MOVE) && PmOrigin(rec->parent, &po)) {
                                // PM position relative to the parent window's bottom-left
                                // corner (a frame's outer corner), made screen-relative and
                                // then relative to the Qt parent widget.
                                QWidget* top = w->window();
-                               QPoint global(po.x + x, ScreenHeight() - (po.y + y + g.height()));
+                               QPoint global(
+                                   ToLogical(po.x + x),
+                                   ToLogical(ScreenHeight() - (po.y + y + ToPels(g.height()))));
                                QPoint inTop = global - top->geometry().topLeft();
                                g.moveTopLeft(inTop - parent->mapTo(top, QPoint(0, 0)));
                            }
-                           w->setGeometry(g);
+                           w->setGeometry(g.marginsAdded(outside));
                        }
                    }
                    if (fl & SWP_ZORDER) {
@@ -260,7 +284,7 @@ BOOL WinQueryWindowPos(HWND hwnd, PSWP pswp) {
                                 POINTL o, po{0, 0};
                                 if (!w || !PmOrigin(hwnd, &o))
                                     return nullptr;
-                                QSize size = w->size();
+                                QSize size = w->size().shrunkBy(OutsideMargins(w));
                                 if (w->isWindow()) {
                                     auto frame = dynamic_cast<FrameWidget*>(w);
                                     size = OuterRect(w, frame ? frame->createFlags() : 0).size();
@@ -270,8 +294,8 @@ BOOL WinQueryWindowPos(HWND hwnd, PSWP pswp) {
                                 *pswp = SWP{};
                                 pswp->x = o.x - po.x;
                                 pswp->y = o.y - po.y;
-                                pswp->cx = size.width();
-                                pswp->cy = size.height();
+                                pswp->cx = ToPels(size.width());
+                                pswp->cy = ToPels(size.height());
                                 pswp->hwnd = hwnd;
                                 pswp->fl = w->isVisible() ? SWP_SHOW : SWP_HIDE;
                                 if (w->window()->isMinimized())
@@ -333,17 +357,17 @@ LONG WinQuerySysValue(HWND hwndDesktop, LONG iSysValue) {
         QRect s = ScreenRect();
         switch (iSysValue) {
         case SV_CXSCREEN:
-            return MRFROMLONG(s.width());
+            return MRFROMLONG(ToPels(s.width()));
         case SV_CYSCREEN:
-            return MRFROMLONG(s.height());
+            return MRFROMLONG(ToPels(s.height()));
         case SV_CXDLGFRAME:
         case SV_CXSIZEBORDER:
-            return MRFROMLONG(m.left);
+            return MRFROMLONG(ToPels(m.left));
         case SV_CYDLGFRAME:
         case SV_CYSIZEBORDER:
-            return MRFROMLONG(m.bottom);
+            return MRFROMLONG(ToPels(m.bottom));
         case SV_CYTITLEBAR:
-            return MRFROMLONG(m.top - m.bottom);
+            return MRFROMLONG(ToPels(m.top - m.bottom));
         default:
             return nullptr;
         }

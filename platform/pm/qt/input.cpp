@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 
 #include <algorithm>
+#include <cmath>
 
 namespace pm::qt {
 
@@ -16,9 +17,13 @@ SHORT Clamp16(int v) {
 }
 } // namespace
 
-void PostMouse(ClientWidget* client, ULONG msg, QPoint qtPos) {
-    SHORT x = Clamp16(qtPos.x());
-    SHORT y = Clamp16(client->height() - 1 - qtPos.y());
+// The pel under the point: a logical position covers PelRatio() device pixels each way, the
+// pel is the one whose top-left corner it falls in.
+void PostMouse(ClientWidget* client, ULONG msg, QPointF qtPos) {
+    const double ratio = PelRatio();
+    const int px = int(std::floor(qtPos.x() * ratio)), py = int(std::floor(qtPos.y() * ratio));
+    SHORT x = Clamp16(px);
+    SHORT y = Clamp16(client->PelSize().height() - 1 - py);
     WinPostMsg(client->hwnd(), msg, MPFROM2SHORT(x, y), MPFROM2SHORT(0, 0));
 }
 
@@ -32,20 +37,20 @@ void ReleaseCaptureOf(HWND hwnd) {
 
 void ClientWidget::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton)
-        PostMouse(this, WM_BUTTON1DOWN, event->position().toPoint());
+        PostMouse(this, WM_BUTTON1DOWN, event->position());
     else if (event->button() == Qt::RightButton)
-        PostMouse(this, WM_BUTTON2DOWN, event->position().toPoint());
+        PostMouse(this, WM_BUTTON2DOWN, event->position());
 }
 
 void ClientWidget::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton)
-        PostMouse(this, WM_BUTTON1UP, event->position().toPoint());
+        PostMouse(this, WM_BUTTON1UP, event->position());
     else if (event->button() == Qt::RightButton)
-        PostMouse(this, WM_BUTTON2UP, event->position().toPoint());
+        PostMouse(this, WM_BUTTON2UP, event->position());
 }
 
 void ClientWidget::mouseMoveEvent(QMouseEvent* event) {
-    PostMouse(this, WM_MOUSEMOVE, event->position().toPoint());
+    PostMouse(this, WM_MOUSEMOVE, event->position());
 }
 
 } // namespace pm::qt

@@ -25,8 +25,10 @@ QString Key(PCSZ app, PCSZ key) {
 
 // True when some part of the rectangle (PM coordinates) lies on a screen.
 bool OnSomeScreen(const SWP& swp) {
+    using pm::qt::ToLogical;
     const int h = pm::qt::ScreenHeight();
-    QRect r(swp.x, h - (swp.y + swp.cy), swp.cx, swp.cy); // Qt coordinates
+    QRect r(ToLogical(swp.x), ToLogical(h - (swp.y + swp.cy)), ToLogical(swp.cx),
+            ToLogical(swp.cy)); // Qt coordinates
     for (QScreen* s : QGuiApplication::screens())
         if (s->geometry().intersects(r))
             return true;
@@ -55,10 +57,10 @@ BOOL WinStoreWindowPos(PCSZ pszAppName, PCSZ pszKeyName, HWND hwnd) {
                                                        .arg(swp.y)
                                                        .arg(swp.cx)
                                                        .arg(swp.cy)
-                                                       .arg(m.left)
-                                                       .arg(m.top)
-                                                       .arg(m.right)
-                                                       .arg(m.bottom));
+                                                       .arg(pm::qt::ToPels(m.left))
+                                                       .arg(pm::qt::ToPels(m.top))
+                                                       .arg(pm::qt::ToPels(m.right))
+                                                       .arg(pm::qt::ToPels(m.bottom)));
     settings.sync();
     return settings.status() == QSettings::NoError ? TRUE : FALSE;
 }
@@ -95,7 +97,8 @@ BOOL WinRestoreWindowPos(PCSZ pszAppName, PCSZ pszKeyName, HWND hwnd) {
     if (parts.size() == 8)
         pm::CallOnThread(rec->queue, [&]() -> MRESULT {
             if (QWidget* w = pm::qt::WidgetOf(hwnd); w && w->isWindow())
-                pm::qt::AssumeMargins(w, {v[4], v[5], v[6], v[7]});
+                pm::qt::AssumeMargins(w, {pm::qt::ToLogical(v[4]), pm::qt::ToLogical(v[5]),
+                                          pm::qt::ToLogical(v[6]), pm::qt::ToLogical(v[7])});
             return nullptr;
         });
     return WinSetWindowPos(hwnd, HWND_TOP, swp.x, swp.y, swp.cx, swp.cy,

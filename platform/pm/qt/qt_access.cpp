@@ -1,11 +1,20 @@
 // Test support: widgets and surfaces behind handles (see qt_access.h).
 #include "platform/pm/qt/qt_access.h"
+#include "platform/pm/qt/dialog_style.h"
 #include "platform/pm/qt/widgets.h"
 
 QWidget* PmWidgetOf(HWND hwnd) {
     if (!pm::GuiIsCurrentThread() || !pm::FindWindow(hwnd))
         return nullptr;
     return pm::qt::WidgetOf(hwnd);
+}
+
+QMargins PmOutsideMargins(HWND item) {
+    return pm::qt::OutsideMargins(PmWidgetOf(item));
+}
+
+double PmPelRatio() {
+    return pm::qt::PelRatio();
 }
 
 QImage PmClientSurface(HWND client) {

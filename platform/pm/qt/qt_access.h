@@ -10,6 +10,7 @@
 #include "platform/pm/pm.h"
 
 #include <QImage>
+#include <QMargins>
 #include <QString>
 
 #include <functional>
@@ -31,10 +32,20 @@ QImage PmClientSurface(HWND client);
 using PmMessageBoxObserver = std::function<void(const QString& caption, const QString& text)>;
 void PmSetMessageBoxObserver(PmMessageBoxObserver observer);
 
-// The dialog-unit size in pels for a font name as templates give it ("8.Helv"): x unit =
-// average character width (over A-Z and a-z) / 4, y unit = character height / 8.
+// The dialog-unit size in pels (device pixels) for a font name as templates give it
+// ("8.Helv"): x unit = average character width (over A-Z and a-z) / 4, y unit = character
+// height / 8. Qt's logical unit is this divided by PmPelRatio().
 struct PmDialogUnits {
     double x;
     double y;
 };
 PmDialogUnits PmDialogUnitsFor(const char* fontNameSize);
+
+// What a dialog item draws outside its template rectangle, in Qt's coordinates: an ES_MARGIN
+// entry field's border and margin; zero for other items. The widget's geometry minus these
+// is the template's rectangle.
+QMargins PmOutsideMargins(HWND item);
+
+// Device pixels per Qt logical pixel: the factor between the pels the program sees and the
+// widgets' geometry (1 on an ordinary screen).
+double PmPelRatio();

@@ -22,6 +22,13 @@ std::vector<HWND> ChildHandlesOf(HWND top);
 void ApplyText(HWND hwnd, const QString& text);
 
 // ---- Geometry ----
+// Pels are device pixels: everything the program sees (positions, sizes, mouse points, system
+// values, surfaces) counts them; Qt's logical coordinates stay inside this folder. The ratio
+// is the primary screen's, one for the whole process, so that positions on any screen and
+// surface sizes agree with each other.
+double PelRatio();
+int ToPels(int logical);
+int ToLogical(int pels);
 // True where Qt has no window manager (offscreen, minimal): frames then draw decorations of
 // their own inside the top-level widget, so frame and client sizes still differ as on PM.
 bool EmulatedDecorations();
@@ -33,7 +40,7 @@ Margins WindowManagerMargins(const QWidget* top, ULONG createFlags);
 // Until the window manager has framed the window, its decorations are taken to be these (a
 // restored profile entry brings the ones measured when it was stored).
 void AssumeMargins(QWidget* top, const Margins& m);
-int ScreenHeight();
+int ScreenHeight(); // in pels
 // Bottom-left corner of a window on the screen in PM coordinates; HWND_DESKTOP is (0, 0).
 bool PmOrigin(HWND hwnd, POINTL* origin);
 // Refreshes the screen rectangle and shown flag that blits and visible regions read.
@@ -76,6 +83,7 @@ class ClientWidget : public QWidget {
     HWND hwnd() const { return hwnd_; }
     // Resizes the surface and sends WM_SIZE when the size differs from the last one sent.
     void ReportSize();
+    QSize PelSize() const; // the client's size in pels, the surface's size
     // Until WM_CREATE has run, size changes only resize the surface.
     void SetCreated() { created_ = true; }
 
@@ -94,7 +102,7 @@ class ClientWidget : public QWidget {
 };
 
 // Posts a mouse message to the client, position relative to its bottom-left corner.
-void PostMouse(ClientWidget* client, ULONG msg, QPoint qtPos);
+void PostMouse(ClientWidget* client, ULONG msg, QPointF qtPos);
 void ReleaseCaptureOf(HWND hwnd);
 void InstallDiveTargetProvider();
 
