@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -74,6 +75,44 @@ TEST_F(FastEngineTest, AnAbortStopsEveryWorker) {
     // Nothing of the abandoned render is left behind for the next one.
     ExpectSameAsPlain(
         {300, 299, -0.7427231454648439, 0.1637488348945312, 0.0003174387890625, 2048, 0});
+}
+
+// Aborts at random moments, from another thread, as the main thread gives them. In a view of
+// power-of-two size off the real axis no part shares a line with another and every sample of
+// a rectangle lies on the sampling grid of its parts, so a pixel once set keeps its value: the
+// abandoned image must agree with the whole one wherever it is set.
+TEST_F(FastEngineTest, AbortsAtAnyMomentLeaveOnlyFinalValues) {
+    Watchdog watchdog("aborts at random moments", std::chrono::seconds(300));
+    const Case c{1024, 1024, -0.7427231454648439, 0.1637488348945312, 0.0003174387890625, 2048, 0};
+    const Outcome whole = Render("fast", c);
+    std::mt19937 random(5);
+    int stoppedEarly = 0;
+    for (int round = 0; round < 16; round++) {
+        SetFastEngineThreads(round % 4 == 0 ? 2 : 0);
+        SetView(c);
+        SelectRenderEngine(FastRenderEngine());
+        const auto delay = std::chrono::microseconds(random() % 40000);
+        // The job clears the flag when it starts: an abort before that is simply not seen.
+        std::thread aborter([delay] {
+            std::this_thread::sleep_for(delay);
+            renderState.abortRender.store(1);
+        });
+        RunRenderJob();
+        aborter.join();
+        const Outcome partial = Collect();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_EQ(Collect().image, partial.image) << "a worker wrote after the render returned";
+        ASSERT_LE(partial.computed, whole.computed);
+        stoppedEarly += partial.computed < whole.computed;
+        for (size_t i = 0; i < partial.image.size(); i++) {
+            if (partial.image[i] != 0) {
+                ASSERT_EQ(partial.image[i], whole.image[i])
+                    << "round " << round << ", pixel " << i % c.width << "," << i / c.width;
+            }
+        }
+    }
+    EXPECT_GT(stoppedEarly, 0) << "no abort arrived while a render ran";
+    renderState.abortRender.store(0);
 }
 
 // Threads of this process at idle priority (SCHED_IDLE, or the weakest nice value where that
