@@ -98,10 +98,12 @@ TEST_F(LayoutTest, EveryControlAtItsTemplatePlace) {
         ys.push_back({double(item.y), double(r.top() + r.height())});
     }
     const Line fx = Fit(xs), fy = Fit(ys);
-    // One dialog unit is the frame font's unit ("8.Helv"), y growing upward.
+    // One dialog unit is the frame font's unit ("8.Helv"), y growing upward; the unit comes
+    // in pels (device pixels), widgets are placed in Qt's logical pixels.
     const PmDialogUnits du = PmDialogUnitsFor("8.Helv");
-    EXPECT_NEAR(fx.scale, du.x, 0.02);
-    EXPECT_NEAR(fy.scale, -du.y, 0.02);
+    const double ratio = PmPelRatio();
+    EXPECT_NEAR(fx.scale, du.x / ratio, 0.02);
+    EXPECT_NEAR(fy.scale, -du.y / ratio, 0.02);
     for (ULONG i = 0; i < t.itemCount; ++i) {
         const DLGITEMDEF& item = t.items[i];
         SCOPED_TRACE("id " + std::to_string(item.id));

@@ -271,3 +271,30 @@ TEST_F(DialogsTest, TitleBarOnlyDialogCannotBeClosedFromTheWindowManager) {
 }
 
 } // namespace
+
+namespace {
+
+// An ES_MARGIN field's frame lies outside its rectangle: the program moves and sizes the
+// rectangle and reads the same back, while the widget stays larger by the margins all round.
+TEST_F(DialogsTest, MarginFieldsMoveByTheirTemplateRectangle) {
+    const HWND item = WinWindowFromID(dlg, 11);
+    const QMargins m = PmOutsideMargins(item);
+    ASSERT_FALSE(m.isNull());
+    SWP before;
+    ASSERT_TRUE(WinQueryWindowPos(item, &before));
+    QWidget* w = Item(11);
+    const QRect widgetBefore = w->geometry();
+    EXPECT_EQ(widgetBefore.size(), QSize(before.cx, before.cy).grownBy(m));
+    ASSERT_TRUE(WinSetWindowPos(item, HWND_TOP, before.x + 3, before.y + 2, before.cx - 10,
+                                before.cy, SWP_MOVE | SWP_SIZE));
+    SWP after;
+    ASSERT_TRUE(WinQueryWindowPos(item, &after));
+    EXPECT_EQ(after.x, before.x + 3);
+    EXPECT_EQ(after.y, before.y + 2);
+    EXPECT_EQ(after.cx, before.cx - 10);
+    EXPECT_EQ(after.cy, before.cy);
+    EXPECT_EQ(w->geometry(), widgetBefore.translated(3, -2).adjusted(0, 0, -10, 0))
+        << "y upward: two pels up is two pixels toward Qt's top";
+}
+
+} // namespace
