@@ -8,6 +8,10 @@
 // Mouse input, window-manager closes and control clicks are posted messages; WM_SIZE, the
 // visible-region pair, WM_CREATE and WM_INITDLG are sent. Handles are numbers: a call with a
 // destroyed or unknown handle fails (FALSE, 0, NULLHANDLE) and touches nothing.
+// Pels are device pixels: on a scaled screen (device-pixel ratio above 1) positions, sizes,
+// mouse points, system values, dialog units and client surfaces all count device pixels, so
+// images are shown one pixel to one pixel. Top-level windows and controls can only take
+// whole logical pixels, so at a ratio of 2 their sizes in pels come out even.
 // Test support (widgets and pixels behind handles): platform/pm/qt/qt_access.h.
 #pragma once
 
