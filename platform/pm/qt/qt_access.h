@@ -22,7 +22,8 @@ class QWidget;
 // or destroyed handle.
 QWidget* PmWidgetOf(HWND hwnd);
 
-// A copy of the client's backing surface (RGB32, the client's size); null image when unknown.
+// A copy of the client's backing surface (RGB32, the client's size in pels, which are device
+// pixels); null image when unknown.
 // A frame handle gives its client's surface.
 QImage PmClientSurface(HWND client);
 
