@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
@@ -135,6 +136,8 @@ class DialogFitTest : public ::testing::Test {
 TEST_F(DialogFitTest, EveryTextFitsItsControlAndStaysClearOfItsNeighbours) {
     QWidget* top = PmWidgetOf(dlg);
     ASSERT_NE(top, nullptr);
+    // The texts fit with Helvetica's metrics (Liberation Sans, from fonts-liberation2).
+    SCOPED_TRACE("face " + QFontInfo(top->font()).family().toStdString());
     for (const DLGITEMDEF& d : items) {
         SCOPED_TRACE(d.text);
         QWidget* w = Item(d.id);
