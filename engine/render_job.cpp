@@ -75,6 +75,10 @@ bool PrepareRender() {
     // leaves the previous image and its DIVE buffer on screen.
     const size_t bytes = static_cast<size_t>(job.imageWidth) * job.imageHeight + 2048;
     uint8_t* buffer = new (std::nothrow) uint8_t[bytes];
+    // Cleared before DIVE knows it: a blit may show the new buffer at once.
+    if (buffer != nullptr) {
+        std::memset(buffer, 0, bytes);
+    }
     bool tablesSized = buffer != nullptr;
     if (tablesSized) {
         try {
@@ -112,7 +116,6 @@ bool PrepareRender() {
     renderState.diveBufferNumber.store(bufferNumber);
     PrintDiag("DiveAllocImageBuffer: %d\n", static_cast<int>(rc));
 
-    std::memset(renderState.imageBuffer, 0, bytes);
     ComputeCoordTables();
     renderState.lastProgressMs = engineClock();
     return true;

@@ -12,6 +12,37 @@ struct Span {
     int64_t x0, x1, y0, y1; // destination coordinates, y upward, exclusive ends
 };
 
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_ignore_thread_begin();
+extern "C" void __tsan_ignore_thread_end();
+#endif
+
+// One destination row from one image row. A blit during a render (a right click, a resize)
+// shows the image as far as the render has got, so the render thread may be writing the row
+// while it is read here: each byte shows its old or its new value. The thread sanitizer is told
+// to look away from exactly these reads; everything else the blit does stays checked.
+void LookUpImageRow(const BYTE* in, const uint32_t* map, const uint32_t* lut, uint32_t* out,
+                    size_t count) {
+#if defined(__SANITIZE_THREAD__)
+    uint32_t values[256];
+    for (size_t done = 0; done < count; done += 256) {
+        const size_t n = std::min<size_t>(256, count - done);
+        __tsan_ignore_thread_begin();
+        for (size_t i = 0; i < n; ++i) {
+            values[i] = in[map[done + i]];
+        }
+        __tsan_ignore_thread_end();
+        for (size_t i = 0; i < n; ++i) {
+            out[done + i] = lut[values[i]];
+        }
+    }
+#else
+    for (size_t i = 0; i < count; ++i) {
+        out[i] = lut[in[map[i]]];
+    }
+#endif
+}
+
 } // namespace
 
 bool TargetUsable(const DIVE_TARGET& target) {
@@ -77,11 +108,8 @@ bool StretchBlit(const StretchSource& source, const StretchGeometry& geometry, c
                 // Enlarging: this row repeats the one just drawn.
                 std::memcpy(out, prevOut, count * sizeof(uint32_t));
             } else {
-                const BYTE* in = source.pixels + srcRow * source.lineBytes;
-                const uint32_t* map = columns.data() + (s.x0 - minX);
-                for (size_t i = 0; i < count; ++i) {
-                    out[i] = lut[in[map[i]]];
-                }
+                LookUpImageRow(source.pixels + srcRow * source.lineBytes,
+                               columns.data() + (s.x0 - minX), lut, out, count);
             }
             prevOut = out;
             prevRow = srcRow;
