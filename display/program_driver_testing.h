@@ -256,7 +256,9 @@ inline QWidget* PanelItem(ULONG id) {
 
 // A point given in client coordinates (y upward from the bottom edge) as Qt counts it.
 inline QPoint ClientPoint(int x, int y) {
-    return QPoint(x, renderState.clientHeight - 1 - y);
+    // Pels are device pixels; Qt's events take logical ones.
+    const qreal ratio = Client() != nullptr ? Client()->devicePixelRatioF() : 1.0;
+    return QPoint(qRound(x / ratio), qRound((renderState.clientHeight - 1 - y) / ratio));
 }
 
 inline std::string PanelText(ULONG id) {
