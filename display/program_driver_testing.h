@@ -3,6 +3,8 @@
 // step waiting for its condition and then acting through the real widgets. The diagnostic
 // lines and the main frame's titles are recorded. A step that never becomes ready fails the
 // test and closes the program; a program that does not end is stopped by a watchdog.
+// Pointer positions are exact only on an unscaled screen (Qt's offscreen platform as the tests
+// run it): on a scaled one not every pel is an integer logical point.
 #pragma once
 
 #include "display/startup.h"

@@ -19,9 +19,10 @@ TEST_F(ResizeTest, ResizingStretchesTheImageOverTheNewClient) {
     size_t linesBefore = 0;
     driver.Then("first render", IdleAfter(driver, idle), [&] {
         linesBefore = LineLog::Instance().Lines().size();
-        // The frame shrinks by as much as the client should.
-        Frame()->resize(Frame()->width() - (Client()->width() - 320),
-                        Frame()->height() - (Client()->height() - 320));
+        // The frame shrinks by as much as the client should (Qt sizes are logical pixels).
+        const qreal ratio = Client()->devicePixelRatioF();
+        const int shrink = qRound((renderState.clientWidth - 320) / ratio);
+        Frame()->resize(Frame()->width() - shrink, Frame()->height() - shrink);
     });
     size_t blitsAfterResize = 0;
     driver.Then(

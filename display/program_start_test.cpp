@@ -99,11 +99,13 @@ TEST_F(StartAndEndTest, FirstStartShowsTheDefaultView) {
 
 // Closing stores the frame's place and size; the next start puts it back there.
 TEST_F(StartAndEndTest, CloseThenStartAgainRestoresTheFrame) {
+    SWP openedAt = {};
     SWP closedAt = {};
     {
         ProgramDriver driver;
         auto idle = std::make_shared<size_t>(0);
-        driver.Then("first render", IdleAfter(driver, idle), [] {
+        driver.Then("first render", IdleAfter(driver, idle), [&] {
+            WinQueryWindowPos(renderState.mainFrame, &openedAt);
             Frame()->setGeometry(Frame()->geometry().translated(70, 45).adjusted(0, 0, -90, -60));
         });
         driver.Pause(200);
@@ -113,8 +115,11 @@ TEST_F(StartAndEndTest, CloseThenStartAgainRestoresTheFrame) {
         });
         EXPECT_EQ(driver.Run(), 0);
     }
-    EXPECT_NE(closedAt.x, 0);
-    EXPECT_EQ(closedAt.cx, FrameWidthFromClient(640) - 90);
+    // Moved right and down, and made smaller (Qt counts y downward, the profile upward).
+    EXPECT_GT(closedAt.x, openedAt.x);
+    EXPECT_LT(closedAt.y + closedAt.cy, openedAt.y + openedAt.cy);
+    EXPECT_LT(closedAt.cx, openedAt.cx);
+    EXPECT_LT(closedAt.cy, openedAt.cy);
 
     SWP reopenedAt = {};
     ProgramDriver driver;
