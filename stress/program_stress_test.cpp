@@ -108,15 +108,8 @@ TEST(ProgramStress, DISABLED_HugeSizesKeepTheProgramRunning) {
     setrlimit(RLIMIT_AS, &limit);
 #endif
     RandomActions actions(3);
+    // The arithmetic first (the sanitizers stop at an overflow), then the memory.
     const std::function<void()> steps[] = {
-        [&] { actions.CustomSize(100000, 100000); },
-        [&] { actions.Click(IDB_SNAP22); },
-        [&] {
-            actions.Type(IDE_WIDTH, QStringLiteral("12345678901234567890123"));
-            actions.Type(IDE_HEIGHT, QStringLiteral("300"));
-            actions.Click(IDR_CUSTOM);
-        },
-        [&] { actions.Click(IDB_SNAP22); },
         [&] {
             actions.Type(IDE_HEIGHT, QStringLiteral("2147483647"));
             actions.Click(IDB_CALC);
@@ -128,6 +121,14 @@ TEST(ProgramStress, DISABLED_HugeSizesKeepTheProgramRunning) {
             actions.Click(IDR_CUSTOM);
             actions.Click(IDB_SNAP22);
         },
+        [&] { actions.CustomSize(100000, 100000); },
+        [&] { actions.Click(IDB_SNAP22); },
+        [&] {
+            actions.Type(IDE_WIDTH, QStringLiteral("12345678901234567890123"));
+            actions.Type(IDE_HEIGHT, QStringLiteral("300"));
+            actions.Click(IDR_CUSTOM);
+        },
+        [&] { actions.Click(IDB_SNAP22); },
     };
     size_t step = 0;
     RunAndCheck("huge", actions, [&] {
