@@ -58,11 +58,11 @@ void StopRenderThread() {
 
 void ShutdownDisplay() {
     renderState.abortRender = 1;
-    if (renderState.controlPanel != NULLHANDLE) {
-        WinDestroyWindow(renderState.controlPanel);
-        renderState.controlPanel = NULLHANDLE;
-    }
+    // The render thread may still post its report to the panel: the handle stays as it is
+    // until the thread has ended, and a post to the destroyed panel just fails.
+    WinDestroyWindow(renderState.controlPanel);
     StopRenderThread();
+    renderState.controlPanel = NULLHANDLE;
     ReleaseClientPS();
     ReleaseDive();
 }
