@@ -6,7 +6,6 @@
 #include "platform/dos/dos.h"
 #include "platform/pm/pm.h"
 
-#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -14,18 +13,6 @@ namespace {
 
 void SleepMs(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-// A request taken from the queue just before the quit was posted starts a job, and the job
-// clears abortRender as it starts; the program would then wait for a whole render. While the
-// main thread waits, this helper keeps the flag raised so that any such job stops at once.
-std::atomic<bool> renderThreadStopped{false};
-
-void KeepAborting(ULONG) {
-    while (!renderThreadStopped.load()) {
-        renderState.abortRender = 1;
-        SleepMs(2);
-    }
 }
 
 // Asks the render thread to quit and waits for it. While the main thread waits it keeps serving
@@ -44,19 +31,18 @@ void StopRenderThread() {
     // wants the processor; on a busy machine that could keep the program from ending. Where
     // the system refuses the raise, the thread keeps its class.
     DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, tid);
-    renderThreadStopped = false;
-    TID keeper = 0;
-    DosCreateThread(&keeper, KeepAborting, 0, CREATE_READY, 16384);
     DosWaitThread(&tid, DCWW_WAIT);
-    renderThreadStopped = true;
-    if (keeper != 0)
-        DosWaitThread(&keeper, DCWW_WAIT);
     renderState.renderThreadId = 0;
+    // Only the ending render thread needs it; an engine used again in this process renders.
+    renderState.quitRender = 0;
 }
 
 } // namespace
 
 void ShutdownDisplay() {
+    // A job taken from the queue just before the quit would clear abortRender as it starts:
+    // quitRender keeps the flag raised for every job until the render thread has ended.
+    renderState.quitRender = 1;
     renderState.abortRender = 1;
     // The render thread may still post its report to the panel: the handle stays as it is
     // until the thread has ended, and a post to the destroyed panel just fails.

@@ -45,6 +45,7 @@ void ResetProgramState() {
     s.lastProgressMs = 0;
     s.renderSeconds = 0.0;
     s.abortRender = 0;
+    s.quitRender = 0;
     s.mainAnchor = NULLHANDLE;
     s.mainFrame = NULLHANDLE;
     s.mainClient = NULLHANDLE;

@@ -122,7 +122,9 @@ bool PrepareRender() {
 }
 
 void RunRenderJob() {
-    renderState.abortRender.store(0);
+    if (renderState.quitRender.load() == 0) {
+        renderState.abortRender.store(0);
+    }
     if (!PrepareRender()) {
         return;
     }

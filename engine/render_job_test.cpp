@@ -260,6 +260,21 @@ TEST_F(RenderJobTest, AbortDuringTheRenderLeavesAPartialImage) {
     EXPECT_EQ(SetPixels(), 640u * 640u);
 }
 
+TEST_F(RenderJobTest, AfterTheQuitNoJobClearsTheAbort) {
+    // The program is ending: a request already taken still gets its fresh buffer, but it
+    // renders nothing, so the end does not wait for a whole render.
+    SetDefaultView(64, 48);
+    renderState.quitRender.store(1);
+    renderState.abortRender.store(1);
+    RunRenderJob();
+    EXPECT_EQ(renderState.abortRender.load(), 1);
+    EXPECT_EQ(SetPixels(), 0u);
+    EXPECT_EQ(renderState.pointsComputed.load(), 0);
+    renderState.quitRender.store(0);
+    RunRenderJob();
+    EXPECT_EQ(SetPixels(), 64u * 48u);
+}
+
 std::atomic<bool> jobPrepared{false};
 ULONG ClockThatSeesThePreparation() {
     jobPrepared.store(true);

@@ -69,6 +69,9 @@ struct RenderState {
     uint32_t lastProgressMs;
     std::atomic<double> renderSeconds;
     std::atomic<int32_t> abortRender;
+    // Set once when the program ends: from then on no job clears abortRender, so a request
+    // taken just before the quit stops at its first rectangle instead of rendering in full.
+    std::atomic<int32_t> quitRender;
 
     // Handles kept by the display, the panel and the render thread.
     HAB mainAnchor;

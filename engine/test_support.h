@@ -34,6 +34,7 @@ struct TestJob {
         renderState.job.pointsFilled = 0;
         renderState.job.escapeCountSum = 0;
         renderState.abortRender.store(0);
+        renderState.quitRender.store(0);
     }
     ~TestJob() { renderState.imageBuffer = saved; }
     TestJob(const TestJob&) = delete;
