@@ -55,10 +55,9 @@ void WriteProfile(const char* bytes, size_t size) {
     close(fd);
 }
 
-// A stored size up to 32767 is restored, and the frame's backing surface then takes up to
-// 4 GB (a known fault, DISABLED_HugeStoredFrameIsRefused in fuzz/replay/profile_store_test.cpp).
-// Until the window layer refuses such sizes, values with any number above 4096 are not
-// restored here, or every such input would end the run for its memory.
+// A stored size up to 16384 a side is restored (larger ones are refused), and the frame's
+// backing surface then takes up to 1 GB: values with any number above 4096 are not restored
+// here, so that every input stays quick and small.
 bool AsksForAHugeFrame() {
     QSettings settings(profilePath, QSettings::IniFormat);
     const QString value = settings.value(QStringLiteral("Kaleidra/WinPos")).toString();

@@ -63,17 +63,16 @@ TEST_F(MalformedProfile, PositionIsRestoredAndStoredAgain) {
     EXPECT_EQ(swp.cy, 200);
 }
 
-// Disabled until WinStoreWindowPos (platform/pm/qt/profile.cpp) takes QSettings' FormatError,
-// which is left from reading the malformed line, for what it is: the value was written.
-TEST_F(MalformedProfile, DISABLED_StoreAnswersTrueWhenItWrote) {
+// QSettings' FormatError, left from reading the malformed line, does not mean the value was not
+// written: the store answers for the write.
+TEST_F(MalformedProfile, StoreAnswersTrueWhenItWrote) {
     ASSERT_TRUE(WinRestoreWindowPos("Kaleidra", "WinPos", frame));
     EXPECT_TRUE(WinStoreWindowPos("Kaleidra", "WinPos", frame));
 }
 
 // A stored frame far larger than any screen is no place to restore: at 32767 x 32767 its
-// backing surface alone takes 4 GB at start-up. Disabled until WinRestoreWindowPos
-// (platform/pm/qt/profile.cpp) refuses sizes beyond what the screens could show.
-TEST_F(MalformedProfile, DISABLED_HugeStoredFrameIsRefused) {
+// backing surface alone would take 4 GB at start-up.
+TEST_F(MalformedProfile, HugeStoredFrameIsRefused) {
 #ifndef VORTEXA_SANITIZER
     const rlimit limit{rlim_t(8) << 30, rlim_t(8) << 30};
     setrlimit(RLIMIT_AS, &limit);

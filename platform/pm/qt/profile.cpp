@@ -2,6 +2,7 @@
 // ($XDG_CONFIG_HOME/vortexa/profile.ini), group = application name, key = key name.
 #include "platform/pm/qt/widgets.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSettings>
@@ -35,6 +36,26 @@ bool OnSomeScreen(const SWP& swp) {
     return false;
 }
 
+// True when the profile file, read past QSettings and its cache, holds key=value in the
+// application's group. The value is a list of numbers, which the INI writer keeps as it is;
+// names are compared as written, which covers names of letters, digits, '_', '-' and '.'.
+bool FileHolds(PCSZ app, PCSZ key, const QString& value) {
+    QFile file(ProfilePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray group = '[' + QByteArray(app) + ']';
+    const QByteArray line = QByteArray(key) + '=' + value.toLatin1();
+    bool inGroup = false;
+    for (QByteArray text : file.readAll().split('\n')) {
+        text = text.trimmed();
+        if (text.startsWith('['))
+            inGroup = text == group;
+        else if (inGroup && text == line)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 // WinStoreWindowPos: stores the frame's outer position and size in PM coordinates and the
@@ -51,22 +72,33 @@ BOOL WinStoreWindowPos(PCSZ pszAppName, PCSZ pszKeyName, HWND hwnd) {
             m = pm::qt::WindowManagerMargins(w, rec->createFlags);
         return nullptr;
     });
+    const QString value = QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
+                              .arg(swp.x)
+                              .arg(swp.y)
+                              .arg(swp.cx)
+                              .arg(swp.cy)
+                              .arg(pm::qt::ToPels(m.left))
+                              .arg(pm::qt::ToPels(m.top))
+                              .arg(pm::qt::ToPels(m.right))
+                              .arg(pm::qt::ToPels(m.bottom));
     QSettings settings(ProfilePath(), QSettings::IniFormat);
-    settings.setValue(Key(pszAppName, pszKeyName), QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
-                                                       .arg(swp.x)
-                                                       .arg(swp.y)
-                                                       .arg(swp.cx)
-                                                       .arg(swp.cy)
-                                                       .arg(pm::qt::ToPels(m.left))
-                                                       .arg(pm::qt::ToPels(m.top))
-                                                       .arg(pm::qt::ToPels(m.right))
-                                                       .arg(pm::qt::ToPels(m.bottom)));
+    settings.setValue(Key(pszAppName, pszKeyName), value);
     settings.sync();
-    return settings.status() == QSettings::NoError ? TRUE : FALSE;
+    switch (settings.status()) {
+    case QSettings::NoError:
+        return TRUE;
+    case QSettings::FormatError:
+        // Left from reading a malformed line, and it hides whether the write failed after it:
+        // the file tells.
+        return FileHolds(pszAppName, pszKeyName, value) ? TRUE : FALSE;
+    default:
+        return FALSE;
+    }
 }
 
 // WinRestoreWindowPos: gives the frame the stored position and size and shows it. FALSE, and
-// nothing changes, when nothing is stored, the value is malformed or lies off every screen.
+// nothing changes, when nothing is stored, the value is malformed, lies off every screen or is
+// larger than a window can be (kMaxWindowPels a side).
 BOOL WinRestoreWindowPos(PCSZ pszAppName, PCSZ pszKeyName, HWND hwnd) {
     auto rec = pm::FindWindow(hwnd);
     if (!ValidNames(pszAppName, pszKeyName) || !rec)
@@ -89,7 +121,9 @@ BOOL WinRestoreWindowPos(PCSZ pszAppName, PCSZ pszKeyName, HWND hwnd) {
     swp.y = v[1];
     swp.cx = v[2];
     swp.cy = v[3];
-    if (swp.cx <= 0 || swp.cy <= 0 || swp.cx > 32767 || swp.cy > 32767 || !OnSomeScreen(swp))
+    // A side beyond what a window takes would be clipped to a frame no screen shows whole.
+    if (swp.cx <= 0 || swp.cy <= 0 || swp.cx > pm::qt::kMaxWindowPels ||
+        swp.cy > pm::qt::kMaxWindowPels || !OnSomeScreen(swp))
         return FALSE;
     for (int i = 4; i < 8; ++i)
         if (v[i] < 0 || v[i] > 512)
