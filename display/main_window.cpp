@@ -115,7 +115,9 @@ MRESULT MainWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         PaintClient(hwnd);
         return 0;
     case WM_CLOSE:
-        WinStoreWindowPos("Kaleidra", "WinPos", renderState.mainFrame);
+        // The program still ends: only the next start's placement is lost.
+        if (!WinStoreWindowPos("Kaleidra", "WinPos", renderState.mainFrame))
+            PrintDiag("Window position not stored: the configuration folder cannot be written\n");
         WinPostMsg(hwnd, WM_QUIT, MPVOID, MPVOID);
         return 0;
     case WM_ERASEBACKGROUND:

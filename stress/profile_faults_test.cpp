@@ -82,10 +82,9 @@ TEST(ProfileFaults, BadStoredPositionGivesTheFirstStartPlacement) {
     QDir(config).removeRecursively();
 }
 
-// Disabled until the close reports a position it could not store (display/main_window.cpp
-// ignores what WinStoreWindowPos answers): a configuration "folder" that is a file cannot
-// take the profile, even for root.
-TEST(ProfileFaults, DISABLED_UnwritableConfigurationLosesThePositionWithOneLine) {
+// The close says so, once, when it could not store the position: a configuration "folder"
+// that is a file cannot take the profile, even for root.
+TEST(ProfileFaults, UnwritableConfigurationLosesThePositionWithOneLine) {
     const QString config = FreshConfigFolder("unwritable");
     App();
     QFile blocker(config + QStringLiteral("/vortexa"));
