@@ -11,6 +11,8 @@
 #include "resources/dialog.h"
 #include "worker/render_thread.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <mutex>
 
@@ -66,9 +68,14 @@ void RunCommand(HWND panel, USHORT id) {
         ReadViewFields(panel);
         PostRenderRequest();
         break;
-    case IDB_SNAP22:
-        ResizeMainWindow(2 * renderState.imageWidth, 2 * renderState.imageHeight);
+    case IDB_SNAP22: {
+        // Twice a size typed beyond the engine's may not fit 32 bits: held to the range.
+        auto twice = [](int32_t side) {
+            return int32_t(std::clamp<int64_t>(2 * int64_t(side), INT32_MIN, INT32_MAX));
+        };
+        ResizeMainWindow(twice(renderState.imageWidth), twice(renderState.imageHeight));
         break;
+    }
     case IDB_SNAP11:
         ResizeMainWindow(renderState.imageWidth, renderState.imageHeight);
         break;

@@ -10,7 +10,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <sys/resource.h>
 
 namespace {
@@ -37,15 +36,6 @@ TEST(ProgramStress, RandomActionsWhileRendering) {
         return true;
     });
     EXPECT_EQ(done, total);
-}
-
-// Texts whose number the main window can be sized to. Larger sizes end the program for now (see
-// DISABLED_HugeSizesKeepTheProgramRunning below), so they are kept out of the size fields.
-bool SafeForSizeFields(const char* text) {
-    int value = 0;
-    char cut[20] = {};
-    std::strncat(cut, text, 19);
-    return std::sscanf(cut, "%d", &value) != 1 || (value >= -16384 && value <= 16384);
 }
 
 // Every field with every extreme text, then each button or preset at once, before a render can
@@ -78,11 +68,6 @@ TEST(ProgramStress, ExtremeFieldTextsBeforeEveryButton) {
         const size_t click = step % std::size(clicks);
         const size_t field = (step / std::size(clicks)) % std::size(fields);
         const size_t text = step / (std::size(clicks) * std::size(fields));
-        if ((fields[field] == IDE_WIDTH || fields[field] == IDE_HEIGHT) &&
-            !SafeForSizeFields(texts[text])) {
-            ++step;
-            return true;
-        }
         actions.Type(fields[field], QString::fromLatin1(texts[text]));
         // Custom reads both size fields: the other one gets a plain size.
         if (clicks[click] == IDR_CUSTOM)
@@ -95,13 +80,11 @@ TEST(ProgramStress, ExtremeFieldTextsBeforeEveryButton) {
 }
 
 // Sizes far beyond the engine's, typed or chosen: the engine refuses them, and the main window,
-// sized to them, must keep running. Disabled until the window layer bounds a frame's size: a
-// client's backing surface (pm::Surface::Resize, platform/pm/windows.cpp) is allocated for the
-// whole size, 20 GB for a width of 2112454933 (what "%d" makes of the first 19 characters of
-// "12345678901234567890123"), which throws std::bad_alloc out of Qt's resize handler or, where
-// the memory is granted, fills it until the system ends the process. The size arithmetic
-// overflows on the way (2 * imageWidth for "2:2", width + frame in ResizeMainWindow).
-TEST(ProgramStress, DISABLED_HugeSizesKeepTheProgramRunning) {
+// sized to them, must keep running. Unbounded, a client's backing surface would be allocated for
+// the whole size, 20 GB for a width of 2112454933 (what "%d" makes of the first 19 characters
+// of "12345678901234567890123"), and the size arithmetic would overflow on the way (2 *
+// imageWidth for "2:2", width + frame in ResizeMainWindow).
+TEST(ProgramStress, HugeSizesKeepTheProgramRunning) {
 #ifndef VORTEXA_SANITIZER
     // Where the system would grant the memory, the fault would fill it: fail the allocation.
     const rlimit limit{rlim_t(8) << 30, rlim_t(8) << 30};

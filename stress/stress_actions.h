@@ -139,11 +139,27 @@ class RandomActions {
         Count(names[k]);
     }
 
-    // Size fields get only sizes the main window can take for now: larger ones end the program
-    // (see DISABLED_HugeSizesKeepTheProgramRunning in program_stress_test.cpp).
+    // Size fields get malformed texts and sizes beyond 32 bits as well as plain sizes.
     QString RandomSizeText() {
-        static const char* table[] = {"",      "   ", " 12 ",  "nan", "inf", "-inf", "-0",  "0",
-                                      "1e308", "abc", "0x1p3", "1,5", "--5", "-1",   "-100"};
+        static const char* table[] = {"",
+                                      "   ",
+                                      " 12 ",
+                                      "nan",
+                                      "inf",
+                                      "-inf",
+                                      "-0",
+                                      "0",
+                                      "1e308",
+                                      "abc",
+                                      "0x1p3",
+                                      "1,5",
+                                      "--5",
+                                      "-1",
+                                      "-100",
+                                      "2147483647",
+                                      "-2147483648",
+                                      "100000",
+                                      "12345678901234567890123"};
         if (Chance(50))
             return QString::fromLatin1(table[Uniform(0, int(std::size(table)) - 1)]);
         return QString::number(RandomSide(false));

@@ -67,7 +67,8 @@ struct Surface {
     std::vector<uint32_t> pixels; // 0xffRRGGBB, top row first
     int width = 0;
     int height = 0;
-    void Resize(int w, int h); // keeps the overlap, anchored at the bottom-left corner
+    // Keeps the overlap, anchored at the bottom-left corner; 0 x 0 when the memory is refused.
+    void Resize(int w, int h);
 };
 
 // ---- Windows ----

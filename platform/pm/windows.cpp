@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <new>
 
 namespace pm {
 
@@ -79,7 +80,17 @@ void Surface::Resize(int w, int h) {
     h = std::max(h, 0);
     if (w == width && h == height)
         return;
-    std::vector<uint32_t> next(size_t(w) * size_t(h), 0xff000000u);
+    std::vector<uint32_t> next;
+    try {
+        next.assign(size_t(w) * size_t(h), 0xff000000u);
+    } catch (const std::bad_alloc&) {
+        // Called from Qt's event handlers, which must not throw: the client goes without a
+        // surface, which blits and drawing then leave alone, until a size that fits.
+        std::vector<uint32_t>().swap(pixels);
+        width = 0;
+        height = 0;
+        return;
+    }
     int cw = std::min(w, width), ch = std::min(h, height);
     if (cw == 0)
         ch = 0; // nothing to keep; and no row of an empty surface may be addressed

@@ -6,8 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QImage>
 #include <QScreen>
 #include <QWidget>
 
@@ -158,6 +163,76 @@ TEST_F(WindowsTest, PositionsCountUpwardFromTheScreenBottom) {
     EXPECT_EQ(swp.y, 50);
     EXPECT_EQ(swp.cx, 200);
     EXPECT_EQ(swp.cy, 150);
+}
+
+// Sizes typed by a user reach WinSetWindowPos unbounded: a side is held to 16384 pels (a client
+// keeps a surface of its whole size) and a position to 2^24 pels off the origin, and every
+// value within those is taken exactly. The client's surface follows the held size.
+TEST_F(WindowsTest, SizesAndPositionsAreHeldToWhatAWindowCanTake) {
+    HWND client = NULLHANDLE;
+    HWND frame = Create(0x1C3B, 0, &client);
+    const LONG side = 16384, far = LONG(1) << 24;
+    struct Case {
+        const char* name;
+        LONG x, y, cx, cy;
+        LONG wantX, wantY, wantCx, wantCy;
+    };
+    const Case cases[] = {
+        {"within the limits", 100, 50, 400, 300, 100, 50, 400, 300},
+        {"the largest side", 0, 0, side, 120, 0, 0, side, 120},
+        {"one pel beyond it", 0, 0, side + 1, 120, 0, 0, side, 120},
+        {"the largest width", 0, 0, INT32_MAX, 120, 0, 0, side, 120},
+        {"the largest height", 0, 0, 120, INT32_MAX, 0, 0, 120, side},
+        {"the farthest position", -far, far, 400, 300, -far, far, 400, 300},
+        {"positions beyond it", INT32_MIN, INT32_MAX, 400, 300, -far, far, 400, 300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WinSetWindowPos(frame, HWND_TOP, c.x, c.y, c.cx, c.cy, SWP_MOVE | SWP_SIZE));
+        SWP swp;
+        ASSERT_TRUE(WinQueryWindowPos(frame, &swp));
+        EXPECT_EQ(swp.x, c.wantX);
+        EXPECT_EQ(swp.y, c.wantY);
+        EXPECT_EQ(swp.cx, c.wantCx);
+        EXPECT_EQ(swp.cy, c.wantCy);
+        ASSERT_TRUE(WinQueryWindowPos(client, &swp));
+        const QImage surface = PmClientSurface(client);
+        EXPECT_EQ(surface.width(), swp.cx);
+        EXPECT_EQ(surface.height(), swp.cy);
+    }
+}
+
+// A surface the memory refuses leaves the client without one instead of throwing out of Qt's
+// resize handler; the next size that fits brings it back.
+TEST_F(WindowsTest, SurfaceTheMemoryRefusesLeavesTheClientEmpty) {
+#ifdef VORTEXA_SANITIZER
+    GTEST_SKIP() << "the sanitizers' allocators end the process instead of failing";
+#else
+    HWND client = NULLHANDLE;
+    HWND frame = Create(0x1C3B, 0, &client);
+    long pages = 0;
+    FILE* statm = std::fopen("/proc/self/statm", "r");
+    ASSERT_NE(statm, nullptr);
+    ASSERT_EQ(std::fscanf(statm, "%ld", &pages), 1);
+    std::fclose(statm);
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &before), 0);
+    // Room for 256 MB more, a quarter of a 16384 x 16384 surface.
+    rlimit tight = before;
+    tight.rlim_cur = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(256) << 20);
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+    const BOOL sized = WinSetWindowPos(frame, HWND_TOP, 0, 0, 16384, 16384, SWP_MOVE | SWP_SIZE);
+    const QImage refused = PmClientSurface(client);
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &before), 0);
+    EXPECT_TRUE(sized);
+    EXPECT_TRUE(refused.isNull());
+    ASSERT_TRUE(WinSetWindowPos(frame, HWND_TOP, 0, 0, 400, 300, SWP_MOVE | SWP_SIZE));
+    SWP swp;
+    ASSERT_TRUE(WinQueryWindowPos(client, &swp));
+    const QImage back = PmClientSurface(client);
+    EXPECT_EQ(back.width(), swp.cx);
+    EXPECT_EQ(back.height(), swp.cy);
+#endif
 }
 
 TEST_F(WindowsTest, SystemValuesMatchTheFramesDecorations) {

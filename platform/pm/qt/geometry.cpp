@@ -10,6 +10,7 @@
 #include <QVariant>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_map>
 
@@ -186,10 +187,16 @@ using pm::qt::kTitleBar;
 
 // WinSetWindowPos: SWP_MOVE, SWP_SIZE (a frame's outer size), SWP_SHOW, SWP_HIDE, SWP_ZORDER
 // with HWND_TOP/HWND_BOTTOM, SWP_ACTIVATE. From another thread it runs on the owner's thread.
+// Sides are held to kMaxWindowPels, positions to kMaxWindowOffset.
 BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, LONG cy, ULONG fl) {
     auto rec = pm::FindWindow(hwnd);
     if (!rec)
         return FALSE;
+    // Whatever size is asked for, the window takes at most what it can show.
+    cx = std::min(cx, kMaxWindowPels);
+    cy = std::min(cy, kMaxWindowPels);
+    x = std::clamp(x, -kMaxWindowOffset, kMaxWindowOffset);
+    y = std::clamp(y, -kMaxWindowOffset, kMaxWindowOffset);
     return pm::CallOnThread(
                rec->queue,
                [=]() -> MRESULT {

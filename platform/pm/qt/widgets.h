@@ -27,6 +27,12 @@ void ApplyText(HWND hwnd, const QString& text);
 // is the primary screen's, one for the whole process, so that positions on any screen and
 // surface sizes agree with each other.
 double PelRatio();
+// The largest side a window takes, in pels: every client keeps a surface of its whole size
+// (1 GB at this side), and no screen shows more.
+constexpr LONG kMaxWindowPels = 16384;
+// Positions are held this far off the screen's origin, in pels: far beyond every screen, and
+// far from where a size added in Qt's int coordinates would overflow.
+constexpr LONG kMaxWindowOffset = LONG(1) << 24;
 int ToPels(int logical);
 int ToLogical(int pels);
 // True where Qt has no window manager (offscreen, minimal): frames then draw decorations of
