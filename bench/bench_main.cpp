@@ -15,7 +15,8 @@ void Report(benchmark::State& state, uint64_t escapeCounts, int32_t computed, in
     state.counters["computed"] = computed;
     state.counters["reused"] = reused;
     state.counters["filled"] = filled;
-    // Rate over the whole run: total escape counts of the computed points per second.
+    // Rate over the whole run: total escape counts of the computed points per second of wall
+    // time (the registrations use real time: a multi-core render barely uses this thread).
     state.counters["iter/s"] = benchmark::Counter(
         static_cast<double>(escapeCounts) * state.iterations(), benchmark::Counter::kIsRate);
 }
@@ -64,20 +65,24 @@ void RegisterAll() {
             benchmark::RegisterBenchmark(name.c_str(), BM_Render, view, engines[e])
                 ->Arg(640)
                 ->MinTime(0.3)
+                ->UseRealTime()
                 ->Unit(benchmark::kMillisecond);
             benchmark::RegisterBenchmark(name.c_str(), BM_Render, view, engines[e])
                 ->Arg(2048)
                 ->Iterations(1)
+                ->UseRealTime()
                 ->Unit(benchmark::kMillisecond);
         }
         const std::string name = "per_pixel/" + view.name;
         benchmark::RegisterBenchmark(name.c_str(), BM_PerPixel, view)
             ->Arg(640)
             ->Iterations(1)
+            ->UseRealTime()
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(name.c_str(), BM_PerPixel, view)
             ->Arg(2048)
             ->Iterations(1)
+            ->UseRealTime()
             ->Unit(benchmark::kMillisecond);
     }
 }
