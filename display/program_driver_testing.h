@@ -10,6 +10,7 @@
 #include "display/startup.h"
 #include "engine/diagnostics.h"
 #include "engine/render_state.h"
+#include "platform/dos/test_watchdog.h"
 #include "platform/pm/pm.h"
 #include "platform/pm/qt/qt_access.h"
 #include "resources/dialog.h"
@@ -82,33 +83,7 @@ class LineLog {
     std::vector<std::string> lines_;
 };
 
-// Fails the whole process when the program does not end in time, instead of hanging the run.
-class Watchdog {
-  public:
-    Watchdog(const char* what, std::chrono::seconds limit)
-        : thread_([this, what, limit] {
-              std::unique_lock<std::mutex> lock(mutex_);
-              if (!done_changed_.wait_for(lock, limit, [this] { return done_; })) {
-                  std::fprintf(stderr, "watchdog: %s did not end within %lld s\n", what,
-                               static_cast<long long>(limit.count()));
-                  std::_Exit(3);
-              }
-          }) {}
-    ~Watchdog() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            done_ = true;
-        }
-        done_changed_.notify_all();
-        thread_.join();
-    }
-
-  private:
-    std::mutex mutex_;
-    std::condition_variable done_changed_;
-    bool done_ = false;
-    std::thread thread_;
-};
+using Watchdog = vortexa::testing::Watchdog;
 
 struct Step {
     std::string name;

@@ -7,6 +7,7 @@
 #include "display/startup.h"
 #include "engine/diagnostics.h"
 #include "engine/render_state.h"
+#include "platform/dos/test_watchdog.h"
 #include "platform/pm/pm.h"
 #include "platform/pm/qt/qt_access.h"
 
@@ -76,35 +77,7 @@ class DiagLog {
     std::vector<Line> lines_;
 };
 
-// Ends the process with a message when the guarded code does not finish in time.
-class Watchdog {
-  public:
-    Watchdog(std::string what, std::chrono::seconds limit)
-        : what_(std::move(what)), thread_([this, limit] {
-              std::unique_lock<std::mutex> lock(mutex_);
-              if (!changed_.wait_for(lock, limit, [this] { return done_; })) {
-                  std::fprintf(stderr, "watchdog: %s did not end within %lld s\n", what_.c_str(),
-                               static_cast<long long>(limit.count()));
-                  std::fflush(stderr);
-                  std::_Exit(3);
-              }
-          }) {}
-    ~Watchdog() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            done_ = true;
-        }
-        changed_.notify_all();
-        thread_.join();
-    }
-
-  private:
-    std::string what_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool done_ = false;
-    std::thread thread_;
-};
+using Watchdog = vortexa::testing::Watchdog;
 
 // A private configuration folder for the profile, new for each call.
 inline QString FreshConfigFolder(const char* name) {

@@ -8,6 +8,7 @@
 #include "platform/dive/dive.h"
 #include "platform/dive/dive_target.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/test_watchdog.h"
 #include "platform/pm/pm.h"
 #include "platform/pm/qt/qt_access.h"
 #include "worker/render_thread.h"
@@ -30,34 +31,7 @@
 
 namespace worker_test {
 
-// Ends the test program when a test runs past its limit, so a deadlock fails instead of hanging.
-class Watchdog {
-  public:
-    explicit Watchdog(std::chrono::seconds limit)
-        : thread_([this, limit] {
-              std::unique_lock<std::mutex> guard(lock_);
-              if (!done_.wait_for(guard, limit, [this] { return finished_; })) {
-                  std::fprintf(stderr, "watchdog: render thread test hung for %lld s\n",
-                               static_cast<long long>(limit.count()));
-                  std::fflush(stderr);
-                  std::_Exit(3);
-              }
-          }) {}
-    ~Watchdog() {
-        {
-            std::lock_guard<std::mutex> guard(lock_);
-            finished_ = true;
-        }
-        done_.notify_all();
-        thread_.join();
-    }
-
-  private:
-    std::mutex lock_;
-    std::condition_variable done_;
-    bool finished_ = false;
-    std::thread thread_;
-};
+using Watchdog = vortexa::testing::Watchdog;
 
 // What the image looked like when the render thread asked for the blitter: it waits in that
 // send, so the main thread may read the job and the image then.
@@ -289,7 +263,7 @@ class RenderThreadHarness : public ::testing::Test {
     static void SetShortView() { SetView(-2.1, -1.55, 3.1, 200, 64); }
 
     // Generous: the render thread runs at idle priority, so a loaded machine slows it a lot.
-    Watchdog watchdog{std::chrono::seconds(240)};
+    Watchdog watchdog{"the render thread test", std::chrono::seconds(240)};
     HAB anchor = NULLHANDLE;
     HMQ queue = NULLHANDLE;
     HWND frame = NULLHANDLE, client = NULLHANDLE;

@@ -7,17 +7,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace vortexa::testing {
 
 class Watchdog {
   public:
-    explicit Watchdog(const char* what, std::chrono::seconds limit = std::chrono::seconds(30))
-        : thread_([this, what, limit] {
+    explicit Watchdog(std::string what, std::chrono::seconds limit = std::chrono::seconds(30))
+        : what_(std::move(what)), thread_([this, limit] {
               std::unique_lock<std::mutex> guard(lock_);
               if (!done_.wait_for(guard, limit, [this] { return finished_; })) {
-                  std::fprintf(stderr, "watchdog: %s did not finish within %lld s\n", what,
+                  std::fprintf(stderr, "watchdog: %s did not finish within %lld s\n", what_.c_str(),
                                static_cast<long long>(limit.count()));
                   std::fflush(stderr);
                   std::_Exit(3);
@@ -37,6 +38,7 @@ class Watchdog {
     Watchdog& operator=(const Watchdog&) = delete;
 
   private:
+    std::string what_;
     std::mutex lock_;
     std::condition_variable done_;
     bool finished_ = false;

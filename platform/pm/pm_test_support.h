@@ -2,6 +2,7 @@
 // forever, and a small window class whose procedure logs what reaches it.
 #pragma once
 
+#include "platform/dos/test_watchdog.h"
 #include "platform/pm/pm.h"
 
 #include <chrono>
@@ -15,32 +16,7 @@
 
 namespace pmtest {
 
-// Aborts the test process (a failure, never a hang) when not disarmed within the time.
-class Watchdog {
-  public:
-    explicit Watchdog(const char* what, std::chrono::seconds limit = std::chrono::seconds(20))
-        : thread_([this, what, limit] {
-              std::unique_lock<std::mutex> lock(mutex_);
-              if (!cv_.wait_for(lock, limit, [this] { return done_; })) {
-                  std::fprintf(stderr, "watchdog: %s did not finish in time\n", what);
-                  std::abort();
-              }
-          }) {}
-    ~Watchdog() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            done_ = true;
-        }
-        cv_.notify_all();
-        thread_.join();
-    }
-
-  private:
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    bool done_ = false;
-    std::thread thread_;
-};
+using Watchdog = vortexa::testing::Watchdog;
 
 // What the logging procedure saw, in order, from any thread.
 struct Log {
