@@ -3,6 +3,7 @@
 #include "engine/fast/fast_job.h"
 #include "engine/fast/fast_subdivide.h"
 #include "engine/fast/task_spawn.h"
+#include "engine/fast/thread_probe.h"
 #include "engine/mirror.h"
 #include "engine/progress.h"
 #include "engine/render_state.h"
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -45,8 +47,8 @@ class IdleWorkers : public tbb::task_scheduler_observer {
 // The workers of one thread count. The calling thread only waits, so the arena reserves no
 // slot for it and the scheduler may start one worker per thread asked for.
 struct WorkerPool {
-    int32_t threads;
-    std::unique_ptr<tbb::global_control> control;
+    int32_t wanted;  // the thread count asked for
+    int32_t threads; // the workers the system allows; 0: the render runs on the plain engine
     std::unique_ptr<tbb::task_arena> arena;
     std::unique_ptr<IdleWorkers> observer;
     std::unique_ptr<FastCounterSlot[]> slots; // one per worker, and one for outside the arena
@@ -54,35 +56,86 @@ struct WorkerPool {
 
 std::mutex poolLock;
 int32_t wantedThreads = 0;
-// Lives for the whole run: the scheduler is not torn down while the program exits.
+// Every pool made lives for the whole run, and so does its observer: the scheduler deletes
+// the record of a removed observer on whichever worker last touched it, ordered only by the
+// scheduler's own atomics, so a pool given up while its workers wind down would race with
+// them. A run uses one thread count, tests a handful; an idle arena holds no threads.
+std::vector<WorkerPool*> pools;
 WorkerPool* pool = nullptr;
+// The limit on the scheduler's threads, for the current pool's count.
+std::unique_ptr<tbb::global_control> control;
 
 int32_t ThreadsFor(int32_t wanted) {
     return wanted > 0 ? wanted : static_cast<int32_t>(tbb::info::default_concurrency());
 }
 
+// Says once per pool when the system let fewer workers start than were asked for.
+void ReportShortPool(const WorkerPool& workers) {
+    if (workers.threads == 0) {
+        std::fprintf(stderr, "No render thread could be started (a thread or memory limit); "
+                             "rendering on this thread alone\n");
+    } else if (workers.threads < workers.wanted) {
+        std::fprintf(stderr,
+                     "Only %d of %d render threads could be started (a thread or memory limit); "
+                     "rendering with %d\n",
+                     workers.threads, workers.wanted, workers.threads);
+    }
+}
+
+// A pool of as many workers as the system lets start, up to threads.
+WorkerPool* MakePool(int32_t threads) {
+    auto next = std::make_unique<WorkerPool>();
+    next->wanted = threads;
+    // Each worker needs its stack and about a megabyte of the scheduler's own; the probe asks
+    // for more than that, so what it proves also holds once the scheduler has set up.
+    const size_t stack = tbb::global_control::active_value(tbb::global_control::thread_stack_size);
+    next->threads = StartableThreads(threads, stack + (size_t{2} << 20));
+    return next.release();
+}
+
+// The pool's arena, made under the pool's own limit; when the scheduler cannot set up, the
+// pool has no workers and renders run on the plain engine.
+void OpenArena(WorkerPool& workers) {
+    try {
+        workers.arena = std::make_unique<tbb::task_arena>(workers.threads, 0);
+        workers.arena->initialize();
+        workers.observer = std::make_unique<IdleWorkers>(*workers.arena);
+        workers.slots = std::make_unique<FastCounterSlot[]>(workers.threads + 1);
+    } catch (const std::exception&) {
+        workers.observer.release(); // never removed: see pools
+        workers.threads = 0;
+    }
+}
+
 WorkerPool& CurrentPool() {
     std::lock_guard<std::mutex> lock(poolLock);
     const int32_t threads = ThreadsFor(wantedThreads);
-    if (pool != nullptr && pool->threads == threads) {
+    if (pool != nullptr && pool->wanted == threads) {
         return *pool;
     }
-    // The old limit goes first: while two limits exist the smaller one holds.
-    if (pool != nullptr) {
-        pool->observer->observe(false);
-        pool->arena->terminate();
-        delete pool;
-        pool = nullptr;
+    WorkerPool* found = nullptr;
+    for (WorkerPool* kept : pools) {
+        found = kept->wanted == threads ? kept : found;
     }
-    auto next = std::make_unique<WorkerPool>();
-    next->threads = threads;
-    next->control = std::make_unique<tbb::global_control>(
-        tbb::global_control::max_allowed_parallelism, static_cast<size_t>(threads) + 1);
-    next->arena = std::make_unique<tbb::task_arena>(threads, 0);
-    next->arena->initialize();
-    next->observer = std::make_unique<IdleWorkers>(*next->arena);
-    next->slots = std::make_unique<FastCounterSlot[]>(threads + 1);
-    pool = next.release();
+    const bool fresh = found == nullptr;
+    if (fresh) {
+        found = MakePool(threads);
+        pools.push_back(found);
+    }
+    // The old limit goes first: while two limits exist the smaller one holds. The arena is
+    // made under its own limit, which the scheduler reads when the arena asks for workers.
+    control.reset();
+    if (found->threads > 0) {
+        control = std::make_unique<tbb::global_control>(
+            tbb::global_control::max_allowed_parallelism, static_cast<size_t>(found->threads) + 1);
+    }
+    if (fresh) {
+        if (found->threads > 0) {
+            OpenArena(*found);
+        }
+        ReportShortPool(*found);
+    }
+    pool = found;
     return *pool;
 }
 
@@ -146,8 +199,8 @@ void ShowProgress(const FastJob& job, const RenderJob& before) {
 struct RootTask {
     const FastJob* job;
     int32_t x1, y1, x2, y2;
-    std::mutex doneLock;
-    std::condition_variable doneSignal;
+    std::mutex doneLock{};
+    std::condition_variable doneSignal{};
     bool done = false;
 };
 
@@ -206,6 +259,10 @@ int32_t FastEngineThreads() {
 
 void FastRenderMirrored(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     WorkerPool& workers = CurrentPool();
+    if (workers.threads == 0) {
+        RenderMirrored(x1, y1, x2, y2);
+        return;
+    }
     const RenderJob before = renderState.job;
     for (int32_t i = 0; i <= workers.threads; i++) {
         workers.slots[i].computed.store(0, std::memory_order_relaxed);
