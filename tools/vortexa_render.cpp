@@ -13,6 +13,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QLocale>
+#include <clocale>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -56,6 +58,11 @@ std::unique_ptr<QFile> OpenForWriting(const QString& path, QString* error) {
 
 int Run(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    // The application takes the environment's locale; the view record, the last line and
+    // every number read are C, so a PNG written under any locale reads back under any other.
+    // Before the render starts its workers.
+    std::setlocale(LC_NUMERIC, "C");
+    QLocale::setDefault(QLocale::c());
     RenderOptions options;
     QString text;
     RegisterRenderEngine(FastRenderEngine());

@@ -6,9 +6,11 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QLocale>
 #include <QScreen>
 #include <QThread>
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <sys/syscall.h>
@@ -77,6 +79,12 @@ void StartGui() {
     }
     if (QCoreApplication::instance()->thread() != QThread::currentThread())
         return;
+    // Qt's application takes every locale category from the environment; the program reads
+    // and writes numbers (fields, lines, titles) in the C locale, as its C runtime always did.
+    // Text stays the user's (LC_CTYPE: UTF-8 names and typed text). Once, before the program
+    // starts a thread of its own.
+    std::setlocale(LC_NUMERIC, "C");
+    QLocale::setDefault(QLocale::c());
     guiThread = std::this_thread::get_id();
     guiDispatcher.store(QAbstractEventDispatcher::instance());
     if (QScreen* screen = QGuiApplication::primaryScreen())
