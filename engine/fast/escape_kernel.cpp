@@ -353,4 +353,8 @@ double IdealIterations(const double* px, const double* py, int32_t n, int32_t it
 const char* EscapeKernelTarget() {
     return hwy::TargetName(HWY_DYNAMIC_DISPATCH(vortexa_fast::KernelTargetT)());
 }
+
+int64_t EscapeKernelTargets() {
+    return HWY_TARGETS;
+}
 #endif
