@@ -14,7 +14,7 @@
 
 namespace {
 
-using namespace fast_testing;
+using namespace vortexa::testing;
 
 TEST_F(FastEngineTest, AnAbortBeforeTheRenderChangesNothing) {
     Watchdog watchdog("abort before the render");
