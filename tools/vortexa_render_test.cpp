@@ -13,8 +13,8 @@
 
 namespace {
 
-using render_testing::Result;
-using render_testing::RunRender;
+using vortexa::testing::Result;
+using vortexa::testing::RunRender;
 
 TEST(VortexaRender, BadArgumentsExitWith2AndOneLine) {
     QTemporaryDir dir;

@@ -17,9 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace fast_testing {
-
-using vortexa::testing::Watchdog;
+namespace vortexa::testing {
 
 struct Case {
     int32_t width;
@@ -49,7 +47,7 @@ struct Outcome {
     int32_t publishedFilled;
 };
 
-class FastEngineTest : public testing::Test {
+class FastEngineTest : public ::testing::Test {
   protected:
     void SetUp() override {
         savedSink = SetDiagSink(nullptr);
@@ -126,4 +124,4 @@ class FastEngineTest : public testing::Test {
     ProgressTextFn savedText = nullptr;
 };
 
-} // namespace fast_testing
+} // namespace vortexa::testing

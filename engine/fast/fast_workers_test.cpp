@@ -14,7 +14,7 @@
 
 namespace {
 
-using namespace fast_testing;
+using namespace vortexa::testing;
 
 TEST_F(FastEngineTest, AnAbortBeforeTheRenderChangesNothing) {
     Watchdog watchdog("abort before the render");
@@ -151,8 +151,11 @@ int IdleThreads(bool* self) {
 TEST_F(FastEngineTest, WorkersRenderAtIdlePriority) {
     Watchdog watchdog("idle workers");
     SetFastEngineThreads(4);
-    Render("fast",
-           {512, 512, -0.7427231454648439, 0.1637488348945312, 0.0003174387890625, 2048, 4});
+    // A small render: while every core is busy at normal priority (a parallel test run, a
+    // build beside it), idle workers get a sliver of a core, and a large render would outlast
+    // the watchdog. Any render hands its work to the workers, so one small enough still shows
+    // their priority.
+    Render("fast", {48, 48, -0.7427231454648439, 0.1637488348945312, 0.0003174387890625, 256, 4});
     bool self = true;
     EXPECT_GE(IdleThreads(&self), 1);
     EXPECT_FALSE(self) << "the thread that asked for the render keeps its priority";
