@@ -207,7 +207,7 @@ struct RootTask {
 // Renders the rectangle on the workers and waits, showing progress meanwhile.
 void RenderOnWorkers(WorkerPool& workers, const FastJob& job, const RenderJob& before, int32_t x1,
                      int32_t y1, int32_t x2, int32_t y2) {
-    RootTask root{&job, x1, y1, x2, y2, {}, {}, false};
+    RootTask root{&job, x1, y1, x2, y2};
     HandOver();
     StartInArena(
         *workers.arena,
