@@ -60,8 +60,10 @@ TEST_F(MalformedProfile, ZeroBytesMakeItNoProfileThatIsKept) {
 }
 
 TEST_F(MalformedProfile, StoreKeepsEveryOtherLine) {
-    const QByteArray others = "; kept by hand\n[Other]\nkey = \"quoted, with \\x01\"\n"
-                              "[Kaleidra]\n# why\nWinPos=099 200 320 480\nNext=1\r\n";
+    // A byte-order mark, line ends of another system, comments and other sections.
+    const QByteArray others =
+        "\xEF\xBB\xBF[Kaleidra]\r\n; kept by hand\r\nWinPos=099 200 320 480\r\n"
+        "Next=1\r\n[Other]\nkey = \"quoted, with \\x01\"\n";
     QFile file(dir.path() + "/vortexa/profile.ini");
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(others);
@@ -76,7 +78,8 @@ TEST_F(MalformedProfile, StoreKeepsEveryOtherLine) {
     const qsizetype at = after.indexOf("WinPos=30 40 300 200 ");
     ASSERT_GE(at, 0) << after.data();
     EXPECT_EQ(after.left(at), others.left(others.indexOf("WinPos=")));
-    EXPECT_TRUE(after.endsWith("\nNext=1\r\n")) << after.data();
+    EXPECT_EQ(after.mid(after.indexOf('\n', at) - 1),
+              QByteArray("\r\nNext=1\r\n[Other]\nkey = \"quoted, with \\x01\"\n"));
     ASSERT_TRUE(WinSetWindowPos(frame, HWND_TOP, 0, 0, 200, 150, SWP_MOVE | SWP_SIZE));
     ASSERT_TRUE(WinRestoreWindowPos("Kaleidra", "WinPos", frame));
     const SWP swp = Pos();

@@ -114,6 +114,12 @@ TEST_F(ProfileKinds, OnlyARegularFileOfTheUserIsReadAndReplaced) {
              return std::string();
          },
          false},
+        {"link to itself",
+         [](const QString& p) {
+             Link("profile.ini", p);
+             return std::string();
+         },
+         false},
         {"folder",
          [](const QString& p) {
              QDir().mkpath(p);

@@ -85,7 +85,8 @@ struct Line {
 
 std::vector<Line> Lines(const std::string& text) {
     std::vector<Line> lines;
-    size_t begin = 0;
+    // A byte-order mark is no part of the first line.
+    size_t begin = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     while (begin < text.size()) {
         size_t end = text.find('\n', begin);
         if (end == std::string::npos)
@@ -163,6 +164,7 @@ ProfileFile ReadProfileFile(const std::string& path) {
         }
         if (!S_ISLNK(st.st_mode))
             break;
+        file.target = name;
         if (links == kMaxLinks)
             return Refused(file, "is a chain of too many symbolic links");
         std::vector<char> buffer(size_t(st.st_size > 0 ? st.st_size : 255) + 1);
