@@ -121,7 +121,10 @@ TEST(ProfileFaults, HostileProfilesNeitherHangNorGetOverwritten) {
     ASSERT_EQ(RunToFirstRender(&first), 0);
     char host[256] = {};
     gethostname(host, sizeof host - 1);
-    const QByteArray liveLock = QByteArray::number(getppid()) + "\nvortexa\n" + host + "\n";
+    const QString parent = QFileInfo(QString("/proc/%1/exe").arg(getppid())).symLinkTarget();
+    const QByteArray liveLock = QByteArray::number(getppid()) + "\n" +
+                                QFile::encodeName(QFileInfo(parent).fileName()) + "\n" + host +
+                                "\n";
     const struct Case {
         const char* name;
         std::function<void(const QString& profile)> make;

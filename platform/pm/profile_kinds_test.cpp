@@ -5,11 +5,13 @@
 #include "platform/pm/pm.h"
 #include "platform/pm/pm_test_support.h"
 #include "platform/pm/profile_test_support.h"
+#include "platform/pm/qt/profile_lock.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -239,6 +241,10 @@ TEST_F(ProfileKinds, LocksAreWaitedForBrieflyAndTakenOverWhenLeftOver) {
     char host[256] = {};
     gethostname(host, sizeof host - 1);
     const std::string here(host);
+    // A lock names the program as well: a pid that runs another program now holds nothing.
+    const QString parent = QFileInfo(QString("/proc/%1/exe").arg(getppid())).symLinkTarget();
+    const std::string live =
+        std::to_string(getppid()) + "\n" + QFileInfo(parent).fileName().toStdString() + "\n";
     const struct Case {
         const char* name;
         std::string lock;
@@ -251,8 +257,9 @@ TEST_F(ProfileKinds, LocksAreWaitedForBrieflyAndTakenOverWhenLeftOver) {
         {"a process gone on this host", std::to_string(dead) + "\nvortexa\n" + here + "\n", 0,
          true},
         {"another host, long ago", "4242\nvortexa\nelsewhere.example\n", 600, true},
-        {"a live process on this host", std::to_string(getppid()) + "\nvortexa\n" + here + "\n", 0,
-         false},
+        {"a pid that runs another program now",
+         std::to_string(getppid()) + "\nvortexa-gone\n" + here + "\n", 0, true},
+        {"a live process on this host", live + here + "\n", 0, false},
         {"another host, now", "4242\nvortexa\nelsewhere.example\n", 0, false},
         {"a folder in its place", "", 0, false, true},
     };
@@ -295,6 +302,26 @@ TEST_F(ProfileKinds, LocksAreWaitedForBrieflyAndTakenOverWhenLeftOver) {
             EXPECT_EQ(SnapshotOf(p).content, kStored);
         }
     }
+}
+
+// Earlier versions lock the profile with the INI writer's own lock file: each side sees the
+// other's lock as held while it is, so the two never write the profile at once.
+TEST_F(ProfileKinds, LockExcludesTheIniWritersOwnLock) {
+    const QString lock = Config("interplay") + ".lock";
+    {
+        pm::qt::profile::ProfileLock ours(QFile::encodeName(lock).toStdString());
+        ASSERT_EQ(ours.outcome(), pm::qt::profile::ProfileLock::Outcome::Taken);
+        QLockFile theirs(lock);
+        EXPECT_FALSE(theirs.tryLock(0));
+    }
+    QLockFile theirs(lock);
+    ASSERT_TRUE(theirs.tryLock(0));
+    pmtest::Watchdog dog("a store behind the INI writer's lock", std::chrono::seconds(10));
+    pm::qt::profile::ProfileLock ours(QFile::encodeName(lock).toStdString());
+    EXPECT_EQ(ours.outcome(), pm::qt::profile::ProfileLock::Outcome::Held);
+    theirs.unlock();
+    pm::qt::profile::ProfileLock again(QFile::encodeName(lock).toStdString());
+    EXPECT_EQ(again.outcome(), pm::qt::profile::ProfileLock::Outcome::Taken);
 }
 
 } // namespace

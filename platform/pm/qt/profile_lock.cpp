@@ -45,6 +45,7 @@ bool ReadAll(int fd, std::string* text) {
 struct Said {
     bool readable = false; // a pid on its first line
     long pid = 0;
+    std::string program;
     std::string host;
 };
 
@@ -60,6 +61,8 @@ Said Parse(const std::string& text) {
     if (errno != 0 || end != pid.c_str() + pid.size() || said.pid <= 0 || said.pid > INT32_MAX)
         return said;
     const size_t second = text.find('\n', first + 1);
+    said.program = text.substr(first + 1, second == std::string::npos ? std::string::npos
+                                                                      : second - first - 1);
     if (second != std::string::npos) {
         const size_t third = text.find('\n', second + 1);
         said.host = text.substr(second + 1, third == std::string::npos ? std::string::npos
@@ -69,8 +72,26 @@ Said Parse(const std::string& text) {
     return said;
 }
 
-bool Alive(long pid) {
-    return kill(pid_t(pid), 0) == 0 || errno == EPERM;
+// The file name of the program a process runs, "" where that cannot be seen.
+std::string ProgramOf(const std::string& pid) {
+    char target[4096];
+    const ssize_t n = readlink(("/proc/" + pid + "/exe").c_str(), target, sizeof target - 1);
+    if (n <= 0)
+        return {};
+    std::string name(target, size_t(n));
+    const std::string deleted = " (deleted)"; // replaced on disk while it runs
+    if (name.size() > deleted.size() && name.ends_with(deleted))
+        name.resize(name.size() - deleted.size());
+    return name.substr(name.rfind('/') + 1);
+}
+
+// A process of this host that still runs the program that wrote the lock: a pid taken by
+// another program since is no holder (as the INI writer's own lock judges it).
+bool Alive(const Said& said) {
+    if (kill(pid_t(said.pid), 0) != 0 && errno != EPERM)
+        return false;
+    const std::string program = ProgramOf(std::to_string(said.pid));
+    return program.empty() || said.program.empty() || program == said.program;
 }
 
 std::chrono::seconds Age(const struct stat& st) {
@@ -90,7 +111,8 @@ ProfileLock::ProfileLock(std::string path) : path_(std::move(path)) {
         if (fd_ >= 0) {
             // The advisory lock as well: a taker checks it before it removes a lock.
             flock(fd_, LOCK_EX | LOCK_NB);
-            const std::string text = std::to_string(getpid()) + "\nvortexa\n" + host + "\n";
+            const std::string text =
+                std::to_string(getpid()) + "\n" + ProgramOf("self") + "\n" + host + "\n";
             if (write(fd_, text.data(), text.size()) != ssize_t(text.size())) {
                 close(fd_);
                 fd_ = -1;
@@ -129,7 +151,7 @@ ProfileLock::ProfileLock(std::string path) : path_(std::move(path)) {
         } else {
             garbledSeen = false;
             const bool here = said.host.empty() || said.host == host;
-            stale = (here && !Alive(said.pid)) || Age(st) > kStaleLockAge;
+            stale = (here && !Alive(said)) || Age(st) > kStaleLockAge;
             holder_ = "process " + std::to_string(said.pid) +
                       (here ? std::string(" on this host") : " on host " + said.host);
         }

@@ -1,6 +1,6 @@
 // The profile's lock: a file "<profile>.lock" beside the profile, in the format the INI writer
-// of earlier versions keeps there ("pid\napp\nhost\n"), so that they and this one exclude each
-// other. Held only for the moment of a store.
+// of earlier versions keeps there ("pid\nprogram\nhost\n", and an advisory lock on it while it
+// is held), so that they and this one exclude each other. Held only for the moment of a store.
 #pragma once
 
 #include <chrono>
@@ -8,7 +8,8 @@
 
 namespace pm::qt::profile {
 
-// A lock is left over, and taken over, when its process is gone on this host, when it has
+// A lock is left over, and taken over, when its process is gone on this host (or its pid runs
+// another program now), when it has
 // said nothing readable for a moment, or when it is older than this: a store holds it for
 // milliseconds, so a lock that old from another host (or a reused pid) is no one's.
 constexpr std::chrono::seconds kStaleLockAge{30};
