@@ -1,6 +1,7 @@
 #include "tools/render_files.h"
 
 #include <QFile>
+#include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
 
@@ -13,8 +14,15 @@ QString CannotWrite(const QString& path, int error) {
 }
 
 QString WritingFailed(const QString& path, int error) {
-    return QStringLiteral("writing '%1' failed: %2; check the free space there")
-        .arg(path, QString::fromLocal8Bit(std::strerror(error)));
+    QString hint = QStringLiteral("check the free space there");
+    if (error == EFBIG) {
+        hint = QStringLiteral("raise the file-size limit (ulimit -f) or try a smaller --size");
+    } else if (error == EACCES || error == EPERM || error == EROFS || error == ENOENT ||
+               error == ENOTDIR) {
+        hint = QStringLiteral("check that its folder exists and that you may write there");
+    }
+    return QStringLiteral("writing '%1' failed: %2; %3")
+        .arg(path, QString::fromLocal8Bit(std::strerror(error)), hint);
 }
 
 } // namespace

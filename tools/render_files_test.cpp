@@ -266,7 +266,8 @@ TEST(RenderFiles, AFailingOutputLeavesEveryFileAsItWas) {
         // Over the file-size limit: the second file written fails, the first is not renamed.
         {{"--size", "200x200", "--raw", "keep.raw", "--png", "keep.png"},
          1,
-         "writing 'keep.raw' failed: File too large",
+         "writing 'keep.raw' failed: File too large; raise the file-size limit (ulimit -f) or "
+         "try a smaller --size\n",
          30000},
     };
     for (const auto& c : cases) {
@@ -380,14 +381,41 @@ TEST(RenderFiles, FilesThatAreNotRegularAreWrittenInPlace) {
         ASSERT_EQ(lstat(fifo.constData(), &info), 0);
         EXPECT_TRUE(S_ISFIFO(info.st_mode));
     }
-    // Standard output: the image, then the last line (never the line first while the image
-    // waits in a buffer).
-    Fixture f;
-    MakeFixture(&f);
-    const Result r = RunIn(f.dir.path(), render + QStringList{"--raw", "/dev/stdout"});
-    ASSERT_EQ(r.status, 0) << r.err.toStdString();
-    EXPECT_EQ(r.out.left(ref.raw.size()), ref.raw);
-    EXPECT_TRUE(r.out.mid(ref.raw.size()).startsWith("computed=")) << r.out.toStdString();
+    // Standard output, a pipe or a file (appended to or not): the image, then the last line,
+    // never one over the other.
+    const struct {
+        const char* name;
+        const char* file; // standard output goes there, nullptr: a pipe
+        QIODevice::OpenMode mode;
+        QByteArray before; // what the file holds before
+    } outputs[] = {
+        {"/dev/stdout", nullptr, {}, {}},
+        {"/dev/stdout", "out", QIODevice::Truncate, "old"},
+        {"/dev/fd/1", "out", QIODevice::Append, "old"},
+        {"/proc/self/fd/1", "out", QIODevice::Append, ""},
+    };
+    for (const auto& c : outputs) {
+        SCOPED_TRACE(std::string(c.name) + (c.file ? " to a file" : " to a pipe"));
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        QProcess process;
+        if (c.file != nullptr) {
+            Write(dir.filePath(c.file), c.before);
+            process.setStandardOutputFile(dir.filePath(c.file), c.mode);
+        }
+        process.start(QStringLiteral(VORTEXA_RENDER_PATH), render + QStringList{"--raw", c.name});
+        Result r = Finish(&process);
+        ASSERT_EQ(r.status, 0) << r.err.toStdString();
+        if (c.file != nullptr) {
+            r.out = ReadAll(dir.filePath(c.file));
+            if (c.mode == QIODevice::Append) {
+                ASSERT_TRUE(r.out.startsWith(c.before));
+                r.out.remove(0, c.before.size());
+            }
+        }
+        EXPECT_EQ(r.out.left(ref.raw.size()), ref.raw);
+        EXPECT_TRUE(r.out.mid(ref.raw.size()).startsWith("computed=")) << r.out.toStdString();
+    }
 }
 
 // Killed during a long render: the files named as outputs are as they were.

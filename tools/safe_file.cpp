@@ -169,6 +169,19 @@ bool InProcFileSystem(const std::string& folder) {
 #endif
 }
 
+// N for /proc/self/fd/N, /proc/PID/fd/N of this process and /dev/fd/N; else -1.
+int OwnDescriptor(const std::string& link) {
+    int pid = 0;
+    int fd = -1;
+    char end = 0;
+    if (std::sscanf(link.c_str(), "/proc/self/fd/%d%c", &fd, &end) == 1 ||
+        std::sscanf(link.c_str(), "/dev/fd/%d%c", &fd, &end) == 1 ||
+        (std::sscanf(link.c_str(), "/proc/%d/fd/%d%c", &pid, &fd, &end) == 2 && pid == getpid())) {
+        return fd;
+    }
+    return -1;
+}
+
 int CheckFolder(const std::string& folder, dev_t* device, ino_t* inode) {
     struct stat info {};
     if (stat(folder.c_str(), &info) != 0) {
@@ -243,6 +256,7 @@ int ResolveSafeTarget(const std::string& path, SafeTarget* target) {
                 }
                 t.exists = true;
                 t.inPlace = true;
+                t.descriptor = OwnDescriptor(current);
                 t.device = info.st_dev;
                 t.inode = info.st_ino;
                 t.mode = info.st_mode;
@@ -302,7 +316,11 @@ int SafeOpen(const SafeTarget& target, SafeFile* file) {
     SafeDiscard(file);
     file->target = target;
     file->failed = false;
-    if (target.inPlace) {
+    if (target.descriptor >= 0) {
+        // The descriptor itself, not a new opening of what it holds: the writes go where its
+        // own would (after what was written there, appended when it appends).
+        file->fd = fcntl(target.descriptor, F_DUPFD_CLOEXEC, 0);
+    } else if (target.inPlace) {
         file->fd = open(target.path.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
     } else {
         file->folderFd = open(target.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -14,6 +14,7 @@ struct SafeTarget {
     std::string name;     // its name there
     bool exists = false;  // the file is there
     bool inPlace = false; // not a regular file, or reached through /proc: written in place
+    int descriptor = -1;  // /dev/stdout, /dev/fd/N: written through this process's own N
     dev_t device = 0;     // the file, or while it does not exist its folder
     ino_t inode = 0;
     mode_t mode = 0; // of an existing file
