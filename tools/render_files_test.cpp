@@ -193,6 +193,14 @@ TEST(RenderFiles, AFullDiskFailsAndLeavesEveryFileAsItWas) {
         EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
         EXPECT_EQ(Snapshot(f.dir.path()), before);
     }
+    // The last line lost on a full disk is a failure too.
+    QProcess process;
+    process.setStandardOutputFile(QStringLiteral("/dev/full"));
+    process.start(QStringLiteral(VORTEXA_RENDER_PATH), {"--size", "8x8", "--quiet"});
+    const Result r = Finish(&process);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.toStdString(), "vortexa-render: writing the standard output failed: No space "
+                                   "left on device; check where it goes\n");
 }
 
 // Exit 2 before anything is written when two outputs name one file, however it is spelled.

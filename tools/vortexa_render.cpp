@@ -13,7 +13,9 @@
 #include "tools/render_output.h"
 
 #include <QCoreApplication>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <unistd.h>
 
@@ -140,7 +142,12 @@ int Run(int argc, char** argv) {
             std::printf("computed=%d reused=%d filled=%d seconds=%.3f\n",
                         renderState.pointsComputed.load(), renderState.pointsReused.load(),
                         renderState.pointsFilled.load(), renderState.renderSeconds.load());
-            std::fflush(stdout);
+            // A last line that was lost is no success either.
+            if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+                status = Fail(1, QStringLiteral("writing the standard output failed: %1; check "
+                                                "where it goes")
+                                     .arg(QString::fromLocal8Bit(std::strerror(errno))));
+            }
         }
     }
 
