@@ -14,8 +14,8 @@
 
 namespace {
 
-// Temporary files a signal must not leave behind.
-// One entry per temporary file not yet renamed, read by the signal handler.
+// One entry per temporary file not yet renamed, which a signal must not leave behind: read by
+// the signal handler.
 struct CleanupSlot {
     volatile sig_atomic_t used;
     int folderFd;

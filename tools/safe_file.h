@@ -1,7 +1,8 @@
 // Writing a file so that a failure, an abort or a kill never leaves it half written: a new name
 // or an existing regular file is written to a temporary file beside it, synced and renamed over
 // it only when whole; a file that is not regular (a device, a FIFO, a terminal) is written in
-// place. Plain POSIX, so any part of the program can save through it.
+// place. Plain POSIX, so any part of the program can save through it; one thread at a time,
+// at most eight temporary files at once.
 #pragma once
 
 #include "tools/safe_target.h"
