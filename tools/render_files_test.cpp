@@ -136,24 +136,40 @@ TEST(RenderFiles, AFailingOutputLeavesEveryFileAsItWas) {
         EXPECT_EQ(Snapshot(f.dir.path()), before);
     }
 
-    // A link someone else left in a folder anybody may write to, as /tmp, is not followed
-    // (to make the link another user's takes root).
+    // In a folder anybody may write to with the sticky bit, as /tmp, a link someone else left
+    // is not followed, and someone else's file, though anyone may write it, cannot be renamed
+    // over: both refused at once. (Other owners take root to make.)
     if (geteuid() == 0) {
-        Fixture f;
-        MakeFixture(&f);
-        const QByteArray shared = QFile::encodeName(f.path("shared"));
-        ASSERT_EQ(mkdir(shared.constData(), 01777), 0);
-        ASSERT_EQ(chmod(shared.constData(), 01777), 0);
-        const QByteArray trap = shared + "/out.png";
-        ASSERT_EQ(symlink(QFile::encodeName(f.path("keep.png")).constData(), trap.constData()), 0);
-        ASSERT_EQ(lchown(trap.constData(), 4242, 4242), 0);
-        const auto before = Snapshot(f.dir.path());
-        const Result r = RunIn(f.dir.path(), {"--quiet", "--png", "shared/out.png"});
-        EXPECT_EQ(r.status, 2);
-        EXPECT_EQ(r.err.toStdString(),
-                  "vortexa-render: cannot write 'shared/out.png': Permission denied; check that "
-                  "its folder exists and that you may write there\n");
-        EXPECT_EQ(Snapshot(f.dir.path()), before);
+        const uid_t nobody = 65534;
+        const struct {
+            const char* name;
+            uid_t user; // runs as
+            const char* says;
+        } sticky[] = {
+            {"link.png", 0, "cannot write 'shared/link.png': Permission denied"},
+            {"theirs.raw", nobody, "cannot write 'shared/theirs.raw': Operation not permitted"},
+        };
+        for (const auto& c : sticky) {
+            SCOPED_TRACE(c.name);
+            Fixture f;
+            MakeFixture(&f);
+            ASSERT_EQ(chmod(QFile::encodeName(f.dir.path()).constData(), 0755), 0);
+            const QByteArray shared = QFile::encodeName(f.path("shared"));
+            ASSERT_EQ(mkdir(shared.constData(), 01777), 0);
+            ASSERT_EQ(chmod(shared.constData(), 01777), 0);
+            const QByteArray link = shared + "/link.png";
+            ASSERT_EQ(symlink(QFile::encodeName(f.path("keep.png")).constData(), link.constData()),
+                      0);
+            ASSERT_EQ(lchown(link.constData(), 4242, 4242), 0);
+            Write(QString::fromLocal8Bit(shared + "/theirs.raw"), "theirs", 0666);
+            const auto before = Snapshot(f.dir.path());
+            const Result r = RunIn(
+                f.dir.path(), {"--quiet", "--png", QStringLiteral("shared/") + c.name}, 0, c.user);
+            EXPECT_EQ(r.status, 2);
+            EXPECT_TRUE(r.err.contains(c.says)) << r.err.toStdString();
+            EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
+            EXPECT_EQ(Snapshot(f.dir.path()), before);
+        }
     }
 }
 

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <map>
 #include <memory>
 #include <string>
@@ -33,18 +34,22 @@ struct Result {
 };
 
 // The program in a folder of its own, so relative names mean something; with default signal
-// dispositions (whatever ran the tests), and a file-size limit when one is given.
+// dispositions (whatever ran the tests), a file-size limit when one is given, and as another
+// user when one is given (this takes root).
 inline std::unique_ptr<QProcess> Start(const QString& folder, const QStringList& args,
-                                       rlim_t fileSize = 0) {
+                                       rlim_t fileSize = 0, uid_t user = 0) {
     auto process = std::make_unique<QProcess>();
     process->setWorkingDirectory(folder);
-    process->setChildProcessModifier([fileSize] {
+    process->setChildProcessModifier([fileSize, user] {
         for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGABRT, SIGXFSZ}) {
             signal(sig, SIG_DFL);
         }
         if (fileSize != 0) {
             const rlimit limit{fileSize, fileSize};
             setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        if (user != 0 && (setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0)) {
+            _exit(125);
         }
     });
     process->start(QStringLiteral(VORTEXA_RENDER_PATH), args);
@@ -64,8 +69,9 @@ inline Result Finish(QProcess* process) {
             process->readAllStandardOutput(), process->readAllStandardError()};
 }
 
-inline Result RunIn(const QString& folder, const QStringList& args, rlim_t fileSize = 0) {
-    return Finish(Start(folder, args, fileSize).get());
+inline Result RunIn(const QString& folder, const QStringList& args, rlim_t fileSize = 0,
+                    uid_t user = 0) {
+    return Finish(Start(folder, args, fileSize, user).get());
 }
 
 inline void Write(const QString& path, const QByteArray& bytes, mode_t mode = 0644) {

@@ -68,14 +68,14 @@ int CheckFolder(const std::string& folder, dev_t* device, ino_t* inode) {
 // hand): refused before anything is written.
 int StickyFolderRule(const std::string& folder, uid_t owner, bool link) {
     struct stat info {};
-    if (stat(folder.c_str(), &info) != 0 || !(info.st_mode & S_ISVTX) || owner == geteuid() ||
-        owner == info.st_uid) {
+    const uid_t me = geteuid();
+    if (stat(folder.c_str(), &info) != 0 || !(info.st_mode & S_ISVTX) || owner == me) {
         return 0;
     }
     if (link) {
-        return (info.st_mode & S_IWOTH) ? EACCES : 0;
+        return (info.st_mode & S_IWOTH) && owner != info.st_uid ? EACCES : 0;
     }
-    return geteuid() == 0 ? 0 : EPERM;
+    return me == 0 || me == info.st_uid ? 0 : EPERM;
 }
 
 } // namespace
