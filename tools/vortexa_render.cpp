@@ -8,15 +8,16 @@
 #include "palette/random.h"
 #include "platform/dive/dive.h"
 #include "platform/dos/dos.h"
+#include "tools/render_files.h"
 #include "tools/render_options.h"
 #include "tools/render_output.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QLocale>
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
-#include <memory>
+#include <cstring>
 #include <new>
 #include <unistd.h>
 
@@ -45,17 +46,6 @@ int Fail(int status, const QString& message) {
     return status;
 }
 
-std::unique_ptr<QFile> OpenForWriting(const QString& path, QString* error) {
-    auto file = std::make_unique<QFile>(path);
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        *error = QStringLiteral("cannot write '%1': %2; check that its folder exists and that "
-                                "you may write there")
-                     .arg(path, file->errorString());
-        return nullptr;
-    }
-    return file;
-}
-
 int Run(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     // The application takes the environment's locale; the view record, the last line and
@@ -76,6 +66,10 @@ int Run(int argc, char** argv) {
     case ParseResult::Run:
         break;
     }
+    RenderOutputs outputs;
+    if (!CheckRenderOutputs(options, &outputs, &text)) {
+        return Fail(2, text);
+    }
     // Read before any output is opened: --from and --png may name the same file.
     if (!options.fromPath.isEmpty()) {
         RenderRecord record;
@@ -87,12 +81,7 @@ int Run(int argc, char** argv) {
 
     // Files are checked before the render, so a long render never ends in a write error
     // that could have been seen at once.
-    std::unique_ptr<QFile> png;
-    std::unique_ptr<QFile> raw;
-    if (!options.pngPath.isEmpty() && !(png = OpenForWriting(options.pngPath, &text))) {
-        return Fail(2, text);
-    }
-    if (!options.rawPath.isEmpty() && !(raw = OpenForWriting(options.rawPath, &text))) {
+    if (!OpenRenderOutputs(&outputs, &text)) {
         return Fail(2, text);
     }
 
@@ -140,25 +129,32 @@ int Run(int argc, char** argv) {
                              .arg(options.width)
                              .arg(options.height));
     } else {
-        if (raw &&
-            !WriteRawImage(raw.get(), renderState.imageBuffer, options.width, options.height)) {
-            status = Fail(1, QStringLiteral("writing '%1' failed: %2; check the free space there")
-                                 .arg(options.rawPath, raw->errorString()));
-        }
         const RenderRecord record{renderState.job.xStart, renderState.job.yStart,
                                   renderState.job.xRange, renderState.job.maxIter,
                                   options.width,          options.height,
                                   options.haveSeed,       options.seed};
-        if (png && !WritePngImage(png.get(), renderState.imageBuffer, options.width, options.height,
-                                  renderState.palette, &record)) {
-            status = Fail(1, QStringLiteral("writing '%1' failed: %2; check the free space there")
-                                 .arg(options.pngPath, png->errorString()));
+        QByteArray png;
+        if (!options.pngPath.isEmpty() &&
+            !EncodePngImage(&png, renderState.imageBuffer, options.width, options.height,
+                            renderState.palette, &record)) {
+            status = Fail(1, QStringLiteral("no memory to encode the PNG for '%1'; try a smaller "
+                                            "--size")
+                                 .arg(options.pngPath));
+        } else if (!WriteRenderOutputs(&outputs, renderState.imageBuffer,
+                                       static_cast<size_t>(options.width) * options.height, png,
+                                       &text)) {
+            status = Fail(1, text);
         }
         if (status == 0) {
             std::printf("computed=%d reused=%d filled=%d seconds=%.3f\n",
                         renderState.pointsComputed.load(), renderState.pointsReused.load(),
                         renderState.pointsFilled.load(), renderState.renderSeconds.load());
-            std::fflush(stdout);
+            // A last line that was lost is no success either.
+            if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+                status = Fail(1, QStringLiteral("writing the standard output failed: %1; check "
+                                                "where it goes")
+                                     .arg(QString::fromLocal8Bit(std::strerror(errno))));
+            }
         }
     }
 
