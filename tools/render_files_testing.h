@@ -25,13 +25,7 @@
 
 namespace vortexa::testing {
 
-
-
-struct Result {
-    int status; // exit code; -1 when it hung, -2 when a signal ended it
-    QByteArray out;
-    QByteArray err;
-};
+// Result (render_process_testing.h): status -1 when it hung, -2 when a signal ended it.
 
 // The program in a folder of its own, so relative names mean something; with default signal
 // dispositions (whatever ran the tests), a file-size limit when one is given, and as another
