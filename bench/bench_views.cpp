@@ -3,7 +3,6 @@
 #include "engine/diagnostics.h"
 #include "engine/render_state.h"
 #include "panel/demo_views.h"
-#include "platform/dive/dive.h"
 
 std::vector<BenchView> BenchViews() {
     std::vector<BenchView> views{{"default", -1}};
@@ -31,17 +30,11 @@ void SetBenchView(const BenchView& view, int32_t width, int32_t height) {
     }
 }
 
-void OpenBenchDive() {
+void OpenBenchRun() {
     SetDiagSink(nullptr);
-    HDIVE instance = 0;
-    DiveOpen(&instance, TRUE, nullptr);
-    renderState.diveInstance = instance;
 }
 
-void CloseBenchDive() {
-    DiveFreeImageBuffer(renderState.diveInstance, renderState.diveBufferNumber.exchange(0));
+void CloseBenchRun() {
     delete[] renderState.imageBuffer;
     renderState.imageBuffer = nullptr;
-    DiveClose(renderState.diveInstance);
-    renderState.diveInstance = 0;
 }

@@ -5,11 +5,13 @@
 #include "engine/render_state.h"
 #include "engine/view.h"
 #include "palette/palette.h"
+#include "palette/palette_state.h"
 #include "panel/demo_views.h"
 #include "panel/history.h"
 #include "panel/panel_fields.h"
 #include "resources/dialog.h"
 #include "worker/render_thread.h"
+#include "worker/worker_state.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -19,7 +21,7 @@
 namespace {
 
 void PostRenderRequest() {
-    WinPostQueueMsg(renderState.renderQueue.load(), UM_RENDER, MPVOID, MPVOID);
+    WinPostQueueMsg(workerState.renderQueue.load(), UM_RENDER, MPVOID, MPVOID);
 }
 
 // snprintf bounds every text to the buffer: a "%.23f" of a huge value (1e300 has over 300
@@ -39,18 +41,18 @@ void SetFieldInt(HWND panel, ULONG id, int value) {
 // "Color seed": a palette from the typed seed, shown at once; colorSeed stays as it is, so
 // the next refresh shows it again and the right mouse button goes on from it.
 void RecolorFromTypedSeed(HWND panel) {
-    int seed = ReadFieldInt(panel, IDE_COLORSEED, renderState.colorSeed);
+    int seed = ReadFieldInt(panel, IDE_COLORSEED, paletteState.colorSeed);
     SeedColors(seed);
-    DiveSetSourcePalette(renderState.diveInstance, 0, 256,
-                         reinterpret_cast<PBYTE>(renderState.palette));
-    ULONG rc = DiveBlitImage(renderState.diveInstance, renderState.diveBufferNumber.load(),
+    DiveSetSourcePalette(workerState.diveInstance, 0, 256,
+                         reinterpret_cast<PBYTE>(paletteState.palette));
+    ULONG rc = DiveBlitImage(workerState.diveInstance, workerState.diveBufferNumber.load(),
                              DIVE_BUFFER_SCREEN);
     PrintDiag("DiveBlitImage 0x%04x\n", rc);
 }
 
 void Restart(HWND panel) {
     renderState.abortRender = 1;
-    renderState.historyPos = 1;
+    SetHistoryPos(1);
     ResetView();
     RefreshPanel(panel);
     // Read back, so the render gets the view as the panel shows it (19 characters of each).
@@ -172,7 +174,7 @@ void RefreshPanel(HWND panel) {
     SetFieldInt(panel, IDE_ITERATIONS, rs.maxIter);
     SetFieldInt(panel, IDE_WIDTH, rs.imageWidth);
     SetFieldInt(panel, IDE_HEIGHT, rs.imageHeight);
-    SetFieldInt(panel, IDE_COLORSEED, rs.colorSeed);
+    SetFieldInt(panel, IDE_COLORSEED, paletteState.colorSeed);
 }
 
 void ReadViewFields(HWND panel) {

@@ -4,7 +4,8 @@
 #include "palette/random.h"
 #include "panel/demo_views.h"
 #include "platform/dive/dive.h"
-#include "platform/dos/test_watchdog.h"
+#include "testing/core/watchdog.h"
+#include "worker/worker_state.h"
 
 #include <charconv>
 #include <cstring>
@@ -119,7 +120,7 @@ TEST(DemoViews, RenderCompletelyWithStableCounters) {
     DiagSink saved = SetDiagSink(nullptr);
     HDIVE instance = 0;
     ASSERT_EQ(DiveOpen(&instance, TRUE, nullptr), DIVE_SUCCESS);
-    renderState.diveInstance = instance;
+    workerState.diveInstance = instance;
     for (int row = 0; row < DEMO_VIEW_COUNT; row++) {
         SCOPED_TRACE(row);
         std::vector<uint8_t> first;
@@ -143,10 +144,10 @@ TEST(DemoViews, RenderCompletelyWithStableCounters) {
             }
         }
     }
-    DiveFreeImageBuffer(instance, renderState.diveBufferNumber.exchange(0));
+    DiveFreeImageBuffer(instance, workerState.diveBufferNumber.exchange(0));
     delete[] renderState.imageBuffer;
     renderState.imageBuffer = nullptr;
-    renderState.diveInstance = 0;
+    workerState.diveInstance = 0;
     DiveClose(instance);
     SetDiagSink(saved);
 }

@@ -1,6 +1,7 @@
 // The window position in the profile under faults, through the whole program: a stored entry
 // that is corrupt, truncated or off every screen gives the placement of a first start, and a
 // configuration folder that cannot be written loses the position with one clear line.
+#include "display/display_state.h"
 #include "display/sizing.h"
 #include "stress/stress_support.h"
 
@@ -21,10 +22,10 @@ int RunToFirstRender(SWP* pos, const std::function<void()>& atIdle = {}) {
     QTimer timer;
     timer.setInterval(5);
     QObject::connect(&timer, &QTimer::timeout, [&] {
-        if (closed || renderState.mainFrame == NULLHANDLE || Title() != "Vortexa is idle")
+        if (closed || displayState.mainFrame == NULLHANDLE || Title() != "Vortexa is idle")
             return;
         closed = true;
-        WinQueryWindowPos(renderState.mainFrame, pos);
+        WinQueryWindowPos(displayState.mainFrame, pos);
         if (atIdle)
             atIdle();
         Frame()->close();

@@ -5,6 +5,7 @@
 #include "engine/render_job.h"
 #include "engine/render_state.h"
 #include "palette/palette.h"
+#include "palette/palette_state.h"
 #include "palette/random.h"
 #include "platform/dive/dive.h"
 #include "platform/dos/dos.h"
@@ -25,12 +26,30 @@ void DiagToStderr(const char* line) {
     std::fflush(stderr);
 }
 
-ULONG renderStartMs = 0;
+uint32_t renderStartMs = 0;
 bool progressShown = false;
+
+// The renderer's own video instance: every job's image is wrapped in a buffer of it, so the
+// diagnostics are those of the program.
+HDIVE renderInstance = 0;
+ULONG renderBuffer = 0;
+
+void ReleaseRenderBuffer() {
+    DiveFreeImageBuffer(renderInstance, renderBuffer);
+    renderBuffer = 0;
+}
+
+void AttachRenderBuffer() {
+    const int32_t width = renderState.bufferWidth;
+    const int32_t height = renderState.bufferHeight;
+    const ULONG rc = DiveAllocImageBuffer(renderInstance, &renderBuffer, FOURCC_LUT8, width, height,
+                                          width, renderState.imageBuffer);
+    PrintDiag("DiveAllocImageBuffer: %d\n", static_cast<int>(rc));
+}
 
 // Progress only for renders that last over a second, on a terminal.
 void ProgressToStderr(const char* text) {
-    if (static_cast<uint32_t>(DosMsCount() - renderStartMs) <= 1000) {
+    if (static_cast<uint32_t>(EngineMsCount() - renderStartMs) <= 1000) {
         return;
     }
     std::fprintf(stderr, "\rvortexa-render: %s ", text);
@@ -97,7 +116,8 @@ int Run(int argc, char** argv) {
                                       "never happen, please report it")
                            .arg(rc, 4, 16, QLatin1Char('0')));
     }
-    renderState.diveInstance = instance;
+    renderInstance = instance;
+    SetImageSwapHooks({ReleaseRenderBuffer, AttachRenderBuffer});
 
     // The start-up palette, then what typing the seed into the colour-seed field gives.
     SeedRandom(4);
@@ -115,12 +135,14 @@ int Run(int argc, char** argv) {
     }
     SelectRenderEngine(FindRenderEngine(options.engine.toUtf8().constData()));
     SetFastEngineThreads(options.threads);
+    // The workers at idle priority, as in the program.
+    SetFastWorkerPriority([] { DosSetPriority(PRTYS_THREAD, PRTYC_IDLETIME, 0, 0); });
     if (!options.quiet && isatty(STDERR_FILENO)) {
         progressText = ProgressToStderr;
     } else {
         progressText = [](const char*) {};
     }
-    renderStartMs = DosMsCount();
+    renderStartMs = EngineMsCount();
     RunRenderJob();
     if (progressShown) {
         std::fputs("\n", stderr);
@@ -143,7 +165,7 @@ int Run(int argc, char** argv) {
                                   options.width,          options.height,
                                   options.haveSeed,       options.seed};
         if (png && !WritePngImage(png.get(), renderState.imageBuffer, options.width, options.height,
-                                  renderState.palette, &record)) {
+                                  paletteState.palette, &record)) {
             status = Fail(1, QStringLiteral("writing '%1' failed: %2; check the free space there")
                                  .arg(options.pngPath, png->errorString()));
         }
@@ -155,7 +177,7 @@ int Run(int argc, char** argv) {
         }
     }
 
-    DiveFreeImageBuffer(instance, renderState.diveBufferNumber.exchange(0));
+    ReleaseRenderBuffer();
     delete[] renderState.imageBuffer;
     renderState.imageBuffer = nullptr;
     DiveClose(instance);

@@ -6,7 +6,6 @@
 #include "engine/mirror.h"
 #include "engine/progress.h"
 #include "engine/render_state.h"
-#include "platform/dos/dos.h"
 
 #include <tbb/global_control.h>
 #include <tbb/info.h>
@@ -25,9 +24,10 @@ namespace {
 
 const RenderEngine fastEngine = {"fast", FastRenderMirrored};
 std::atomic<bool> idleWorkers{true};
+std::atomic<FastWorkerPriorityFn> workerPriority{nullptr};
 
-// Workers render at idle priority, like the render thread, so the main thread stays
-// responsive while every core works.
+// Workers drop to the priority the program installs (idle, like the render thread, so the
+// main thread stays responsive while every core works).
 class IdleWorkers : public tbb::task_scheduler_observer {
   public:
     explicit IdleWorkers(tbb::task_arena& arena) : tbb::task_scheduler_observer(arena) {
@@ -36,7 +36,10 @@ class IdleWorkers : public tbb::task_scheduler_observer {
     void on_scheduler_entry(bool isWorker) override {
         thread_local bool idle = false;
         if (isWorker && !idle && idleWorkers.load(std::memory_order_relaxed)) {
-            DosSetPriority(PRTYS_THREAD, PRTYC_IDLETIME, 0, 0);
+            const FastWorkerPriorityFn lower = workerPriority.load();
+            if (lower != nullptr) {
+                lower();
+            }
             idle = true;
         }
     }
@@ -193,6 +196,10 @@ void UseFastEngine() {
 void SetFastEngineThreads(int32_t threads) {
     std::lock_guard<std::mutex> lock(poolLock);
     wantedThreads = threads < 0 ? 0 : (threads > 1024 ? 1024 : threads);
+}
+
+void SetFastWorkerPriority(FastWorkerPriorityFn lower) {
+    workerPriority.store(lower);
 }
 
 void SetFastEngineIdleWorkers(bool idle) {
