@@ -1,4 +1,3 @@
-#include "engine/render_state.h"
 #include "palette/palette.h"
 #include "palette/palette_state.h"
 #include "palette/random.h"
