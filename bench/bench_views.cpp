@@ -1,8 +1,8 @@
 #include "bench/bench_views.h"
 
+#include "engine/demo_views.h"
 #include "engine/diagnostics.h"
 #include "engine/render_state.h"
-#include "panel/demo_views.h"
 
 std::vector<BenchView> BenchViews() {
     std::vector<BenchView> views{{"default", -1}};

@@ -1,5 +1,5 @@
 // Opening DIVE at start-up and releasing the display resources at shutdown.
-#include "display/main_window.h"
+#include "display/dive_setup.h"
 
 #include "display/display_state.h"
 #include "engine/diagnostics.h"

@@ -1,5 +1,6 @@
 // The client procedure's rows that need no window, and the DIVE checks at start-up.
 #include "display/display_state.h"
+#include "display/dive_setup.h"
 #include "display/main_window.h"
 #include "engine/diagnostics.h"
 #include "engine/render_state.h"

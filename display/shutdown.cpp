@@ -2,7 +2,7 @@
 #include "display/shutdown.h"
 
 #include "display/display_state.h"
-#include "display/main_window.h"
+#include "display/dive_setup.h"
 #include "engine/render_state.h"
 #include "platform/dos/dos.h"
 #include "platform/pm/pm.h"

@@ -2,6 +2,7 @@
 #include "display/startup.h"
 
 #include "display/display_state.h"
+#include "display/dive_setup.h"
 #include "display/main_window.h"
 #include "display/sizing.h"
 #include "engine/diagnostics.h"
@@ -16,6 +17,7 @@
 #include "resources/resources.h"
 #include "worker/render_hooks.h"
 #include "worker/render_thread.h"
+#include "worker/window_sizer.h"
 #include "worker/worker_state.h"
 
 #include <cstdio>
@@ -53,6 +55,8 @@ int VortexaMain(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     ResetProgramState();
     WinBindResources(NULLHANDLE, vortexaResources, vortexaResourceCount);
+    // The panel's size presets and snaps size the window through this.
+    SetMainWindowSizer(ResizeMainWindow);
     PrintDiag("%s\n", argc > 0 && argv[0] != nullptr ? argv[0] : "");
 
     paletteState.colorSeed = 4;

@@ -1,16 +1,16 @@
 #include "panel/control_panel.h"
 
-#include "display/sizing.h"
 #include "engine/diagnostics.h"
 #include "engine/render_state.h"
 #include "engine/view.h"
 #include "palette/palette.h"
 #include "palette/palette_state.h"
-#include "panel/demo_views.h"
+#include "panel/demo_pick.h"
 #include "panel/history.h"
 #include "panel/panel_fields.h"
 #include "resources/dialog.h"
 #include "worker/render_thread.h"
+#include "worker/window_sizer.h"
 #include "worker/worker_state.h"
 
 #include <algorithm>
@@ -75,11 +75,11 @@ void RunCommand(HWND panel, USHORT id) {
         auto twice = [](int32_t side) {
             return int32_t(std::clamp<int64_t>(2 * int64_t(side), INT32_MIN, INT32_MAX));
         };
-        ResizeMainWindow(twice(renderState.imageWidth), twice(renderState.imageHeight));
+        SizeMainWindow(twice(renderState.imageWidth), twice(renderState.imageHeight));
         break;
     }
     case IDB_SNAP11:
-        ResizeMainWindow(renderState.imageWidth, renderState.imageHeight);
+        SizeMainWindow(renderState.imageWidth, renderState.imageHeight);
         break;
     case IDB_BACK:
         if (HistoryBack())
@@ -200,7 +200,7 @@ void ReadViewFields(HWND panel) {
 
 void ApplyImageSize(int32_t width, int32_t height, HWND panel) {
     RefreshPanel(panel);
-    ResizeMainWindow(width, height);
+    SizeMainWindow(width, height);
     if (width == renderState.imageWidth && height == renderState.imageHeight)
         return;
     {

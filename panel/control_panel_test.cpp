@@ -1,9 +1,9 @@
 // The panel's buttons, clicked for real: size presets, snaps, history, restart, demo and
 // colour seed, and what each asks of the render thread.
 #include "display/sizing.h"
+#include "engine/demo_views.h"
 #include "palette/palette.h"
 #include "palette/palette_state.h"
-#include "panel/demo_views.h"
 #include "panel/panel_test_support.h"
 
 #include <array>

@@ -1,9 +1,10 @@
 // The view history: the step sequences a user can make, and the full table.
 #include "panel/history.h"
 
+#include "engine/demo_views.h"
 #include "engine/render_state.h"
 #include "palette/random.h"
-#include "panel/demo_views.h"
+#include "panel/demo_pick.h"
 
 #include <gtest/gtest.h>
 

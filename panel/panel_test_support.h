@@ -4,6 +4,7 @@
 #pragma once
 
 #include "display/display_state.h"
+#include "display/sizing.h"
 #include "engine/diagnostics.h"
 #include "engine/render_state.h"
 #include "engine/view.h"
@@ -15,6 +16,7 @@
 #include "resources/dialog.h"
 #include "resources/resources.h"
 #include "worker/render_thread.h"
+#include "worker/window_sizer.h"
 #include "worker/worker_state.h"
 
 #include <QAbstractButton>
@@ -75,6 +77,8 @@ class PanelFixture : public ::testing::Test {
                                    NULLHANDLE, 0, &client);
         ASSERT_NE(frame, NULLHANDLE);
         StartUpState();
+        // As start-up does: the panel sizes the main window through the display's procedure.
+        SetMainWindowSizer(ResizeMainWindow);
         displayState.mainFrame = frame;
         workerState.mainFrame = frame;
         displayState.mainClient = client;

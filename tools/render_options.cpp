@@ -1,8 +1,8 @@
 #include "tools/render_options.h"
 
+#include "engine/demo_views.h"
 #include "engine/render_job.h"
 #include "engine/view.h"
-#include "panel/demo_views.h"
 #include "tools/number_text.h"
 
 #include <QCommandLineParser>
