@@ -3,6 +3,7 @@
 #include "engine/demo_views.h"
 #include "engine/diagnostics.h"
 #include "engine/render_state.h"
+#include "engine/view.h"
 
 std::vector<BenchView> BenchViews() {
     std::vector<BenchView> views{{"default", -1}};
@@ -13,20 +14,11 @@ std::vector<BenchView> BenchViews() {
 }
 
 void SetBenchView(const BenchView& view, int32_t width, int32_t height) {
-    std::lock_guard<std::mutex> lock(renderState.viewLock);
-    renderState.imageWidth = width;
-    renderState.imageHeight = height;
+    ChangeView({.imageWidth = width, .imageHeight = height});
     if (view.demoRow < 0) {
-        renderState.xStart = -2.1;
-        renderState.xRange = 3.1;
-        renderState.yStart = ((-renderState.xRange) * height / width) / 2.0;
-        renderState.maxIter = 256;
+        ChangeView({.view = StartupView(width, height), .maxIter = STARTUP_MAX_ITER});
     } else {
-        const DemoView& d = demoViews[view.demoRow];
-        renderState.xStart = d.view.xStart;
-        renderState.yStart = d.view.yStart;
-        renderState.xRange = d.view.xRange;
-        renderState.maxIter = static_cast<int32_t>(d.maxIter);
+        SetDemoView(view.demoRow);
     }
 }
 

@@ -1,6 +1,6 @@
 #include "engine/demo_views.h"
 
-#include <mutex>
+#include "engine/view.h"
 
 // Each value is the shortest text that reads back as the stored double.
 const DemoView demoViews[DEMO_VIEW_COUNT] = {
@@ -15,9 +15,5 @@ const DemoView demoViews[DEMO_VIEW_COUNT] = {
 
 void SetDemoView(int row) {
     const DemoView& demo = demoViews[row];
-    std::lock_guard<std::mutex> lock(renderState.viewLock);
-    renderState.xStart = demo.view.xStart;
-    renderState.yStart = demo.view.yStart;
-    renderState.xRange = demo.view.xRange;
-    renderState.maxIter = static_cast<int32_t>(demo.maxIter);
+    ChangeView({.view = demo.view, .maxIter = static_cast<int32_t>(demo.maxIter)});
 }

@@ -4,6 +4,7 @@
 #include "engine/render_job.h"
 #include "engine/subdivide.h"
 #include "engine/test_support.h"
+#include "engine/view.h"
 #include "testing/core/watchdog.h"
 
 #include <gtest/gtest.h>
@@ -61,13 +62,9 @@ class RenderJobTest : public testing::Test {
         renderState.maxIter = maxIter;
     }
     static void SetDefaultView(int32_t width, int32_t height) {
-        SetView(width, height, 0, 0, 0, 0);
         // The reset's view for this size, without its width check.
-        std::lock_guard<std::mutex> lock(renderState.viewLock);
-        renderState.xStart = -2.1;
-        renderState.xRange = 3.1;
-        renderState.maxIter = 256;
-        renderState.yStart = ((-renderState.xRange) * height / width) / 2.0;
+        const ViewParams view = StartupView(width, height);
+        SetView(width, height, view.xStart, view.yStart, view.xRange, STARTUP_MAX_ITER);
     }
     static size_t SetPixels() {
         size_t n = 0;

@@ -189,13 +189,10 @@ void ReadViewFields(HWND panel) {
         QueryFieldInt(panel, IDE_WIDTH, &typedWidth) ? (typedWidth & 0xffc) : rs.imageWidth;
     int32_t height = ReadFieldInt(panel, IDE_HEIGHT, rs.imageHeight);
 
-    std::lock_guard<std::mutex> lock(rs.viewLock);
-    rs.maxIter = maxIter;
-    rs.xStart = xStart;
-    rs.yStart = yStart;
-    rs.xRange = xRange;
-    rs.imageWidth = width;
-    rs.imageHeight = height;
+    ChangeView({.view = ViewParams{xStart, yStart, xRange},
+                .maxIter = maxIter,
+                .imageWidth = width,
+                .imageHeight = height});
 }
 
 void ApplyImageSize(int32_t width, int32_t height, HWND panel) {
@@ -203,11 +200,7 @@ void ApplyImageSize(int32_t width, int32_t height, HWND panel) {
     SizeMainWindow(width, height);
     if (width == renderState.imageWidth && height == renderState.imageHeight)
         return;
-    {
-        std::lock_guard<std::mutex> lock(renderState.viewLock);
-        renderState.imageWidth = width;
-        renderState.imageHeight = height;
-    }
+    ChangeView({.imageWidth = width, .imageHeight = height});
     renderState.abortRender = 1;
     PostRenderRequest();
 }

@@ -2,6 +2,7 @@
 #include "panel/history.h"
 
 #include "engine/render_state.h"
+#include "engine/view.h"
 
 #include <cstring>
 #include <mutex>
@@ -26,10 +27,7 @@ int32_t ClampedHistoryPos() {
 }
 
 void MakeCurrent(const ViewParams& view) {
-    std::lock_guard<std::mutex> lock(renderState.viewLock);
-    renderState.xStart = view.xStart;
-    renderState.yStart = view.yStart;
-    renderState.xRange = view.xRange;
+    ChangeView({.view = view});
 }
 
 } // namespace

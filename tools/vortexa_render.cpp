@@ -4,6 +4,7 @@
 #include "engine/progress.h"
 #include "engine/render_job.h"
 #include "engine/render_state.h"
+#include "engine/view.h"
 #include "palette/palette.h"
 #include "palette/palette_state.h"
 #include "palette/random.h"
@@ -127,11 +128,13 @@ int Run(int argc, char** argv) {
     }
 
     {
-        std::lock_guard<std::mutex> lock(renderState.viewLock);
-        renderState.imageWidth = options.width;
-        renderState.imageHeight = options.height;
-        ResolveView(options, &renderState.xStart, &renderState.yStart, &renderState.xRange,
-                    &renderState.maxIter);
+        ViewParams view{};
+        int32_t maxIter = 0;
+        ResolveView(options, &view.xStart, &view.yStart, &view.xRange, &maxIter);
+        ChangeView({.view = view,
+                    .maxIter = maxIter,
+                    .imageWidth = options.width,
+                    .imageHeight = options.height});
     }
     SelectRenderEngine(FindRenderEngine(options.engine.toUtf8().constData()));
     SetFastEngineThreads(options.threads);
