@@ -2,7 +2,6 @@
 #pragma once
 
 #include "platform/pm/pm.h"
-#include "worker/worker_state.h"
 
 // Posted to workerState.renderQueue (parameters 0): render the view that renderState holds
 // when the request is taken from the queue. Set abortRender first to cut a running render short.
