@@ -21,7 +21,6 @@
 #include "worker/worker_state.h"
 
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
