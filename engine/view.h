@@ -26,9 +26,8 @@ struct ViewChange {
 };
 void ChangeView(const ViewChange& change);
 
-// Sets the start-up view and limit; a
-// width outside 50..2000 resets the size to 640 x 640. Takes renderState.viewLock itself, so
-// the caller must not hold it.
+// Sets the start-up view and limit; a width outside 50..2000 resets the size to 640 x 640.
+// Takes renderState.viewLock itself, so the caller must not hold it.
 void ResetView();
 
 // Copies the view, limit and size into renderState.job under viewLock.
