@@ -3,6 +3,7 @@
 // configuration folder that cannot be written loses the position with one clear line, and a
 // profile that is no regular file of the user, or a lock beside it, neither hangs the start
 // nor freezes the close.
+#include "display/display_state.h"
 #include "display/sizing.h"
 #include "platform/pm/profile_test_support.h"
 #include "stress/stress_support.h"
@@ -26,10 +27,10 @@ int RunToFirstRender(SWP* pos, const std::function<void()>& atIdle = {}) {
     QTimer timer;
     timer.setInterval(5);
     QObject::connect(&timer, &QTimer::timeout, [&] {
-        if (closed || renderState.mainFrame == NULLHANDLE || Title() != "Vortexa is idle")
+        if (closed || displayState.mainFrame == NULLHANDLE || Title() != "Vortexa is idle")
             return;
         closed = true;
-        WinQueryWindowPos(renderState.mainFrame, pos);
+        WinQueryWindowPos(displayState.mainFrame, pos);
         if (atIdle)
             atIdle();
         Frame()->close();

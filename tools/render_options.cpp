@@ -1,8 +1,8 @@
 #include "tools/render_options.h"
 
+#include "engine/demo_views.h"
 #include "engine/render_job.h"
 #include "engine/view.h"
-#include "panel/demo_views.h"
 #include "tools/number_text.h"
 
 #include <QCommandLineParser>
@@ -295,7 +295,7 @@ void ResolveView(const RenderOptions& options, double* xStart, double* yStart, d
         *xStart = options.xStart;
         *yStart = options.yStart;
         *xRange = options.xRange;
-        *maxIter = 256;
+        *maxIter = STARTUP_MAX_ITER;
     } else if (options.demoRow >= 0) {
         const DemoView& d = demoViews[options.demoRow];
         *xStart = d.view.xStart;
@@ -304,10 +304,11 @@ void ResolveView(const RenderOptions& options, double* xStart, double* yStart, d
         *maxIter = static_cast<int32_t>(d.maxIter);
     } else {
         // The reset's view for this size, without its width check.
-        *xStart = -2.1;
-        *xRange = 3.1;
-        *yStart = ((-*xRange) * options.height / options.width) / 2.0;
-        *maxIter = 256;
+        const ViewParams view = StartupView(options.width, options.height);
+        *xStart = view.xStart;
+        *yStart = view.yStart;
+        *xRange = view.xRange;
+        *maxIter = STARTUP_MAX_ITER;
     }
     if (options.haveIterations) {
         *maxIter = options.iterations;

@@ -4,7 +4,9 @@
 #include "engine/progress.h"
 #include "engine/render_job.h"
 #include "engine/render_state.h"
+#include "engine/view.h"
 #include "palette/palette.h"
+#include "palette/palette_state.h"
 #include "palette/random.h"
 #include "platform/dive/dive.h"
 #include "platform/dos/dos.h"
@@ -28,12 +30,30 @@ void DiagToStderr(const char* line) {
     std::fflush(stderr);
 }
 
-ULONG renderStartMs = 0;
+uint32_t renderStartMs = 0;
 bool progressShown = false;
+
+// The renderer's own video instance: every job's image is wrapped in a buffer of it, so the
+// diagnostics are those of the program.
+HDIVE renderInstance = 0;
+ULONG renderBuffer = 0;
+
+void ReleaseRenderBuffer() {
+    DiveFreeImageBuffer(renderInstance, renderBuffer);
+    renderBuffer = 0;
+}
+
+void AttachRenderBuffer() {
+    const int32_t width = renderState.bufferWidth;
+    const int32_t height = renderState.bufferHeight;
+    const ULONG rc = DiveAllocImageBuffer(renderInstance, &renderBuffer, FOURCC_LUT8, width, height,
+                                          width, renderState.imageBuffer);
+    PrintDiag("DiveAllocImageBuffer: %d\n", static_cast<int>(rc));
+}
 
 // Progress only for renders that last over a second, on a terminal.
 void ProgressToStderr(const char* text) {
-    if (static_cast<uint32_t>(DosMsCount() - renderStartMs) <= 1000) {
+    if (static_cast<uint32_t>(EngineMsCount() - renderStartMs) <= 1000) {
         return;
     }
     std::fprintf(stderr, "\rvortexa-render: %s ", text);
@@ -93,7 +113,8 @@ int Run(int argc, char** argv) {
                                       "never happen, please report it")
                            .arg(rc, 4, 16, QLatin1Char('0')));
     }
-    renderState.diveInstance = instance;
+    renderInstance = instance;
+    SetImageSwapHooks({ReleaseRenderBuffer, AttachRenderBuffer});
 
     // The start-up palette, then what typing the seed into the colour-seed field gives.
     SeedRandom(4);
@@ -103,20 +124,24 @@ int Run(int argc, char** argv) {
     }
 
     {
-        std::lock_guard<std::mutex> lock(renderState.viewLock);
-        renderState.imageWidth = options.width;
-        renderState.imageHeight = options.height;
-        ResolveView(options, &renderState.xStart, &renderState.yStart, &renderState.xRange,
-                    &renderState.maxIter);
+        ViewParams view{};
+        int32_t maxIter = 0;
+        ResolveView(options, &view.xStart, &view.yStart, &view.xRange, &maxIter);
+        ChangeView({.view = view,
+                    .maxIter = maxIter,
+                    .imageWidth = options.width,
+                    .imageHeight = options.height});
     }
     SelectRenderEngine(FindRenderEngine(options.engine.toUtf8().constData()));
     SetFastEngineThreads(options.threads);
+    // The workers at idle priority, as in the program.
+    SetFastWorkerPriority([] { DosSetPriority(PRTYS_THREAD, PRTYC_IDLETIME, 0, 0); });
     if (!options.quiet && isatty(STDERR_FILENO)) {
         progressText = ProgressToStderr;
     } else {
         progressText = [](const char*) {};
     }
-    renderStartMs = DosMsCount();
+    renderStartMs = EngineMsCount();
     RunRenderJob();
     if (progressShown) {
         std::fputs("\n", stderr);
@@ -136,7 +161,7 @@ int Run(int argc, char** argv) {
         QByteArray png;
         if (!options.pngPath.isEmpty() &&
             !EncodePngImage(&png, renderState.imageBuffer, options.width, options.height,
-                            renderState.palette, &record)) {
+                            paletteState.palette, &record)) {
             status = Fail(1, QStringLiteral("no memory to encode the PNG for '%1'; try a smaller "
                                             "--size")
                                  .arg(options.pngPath));
@@ -158,7 +183,7 @@ int Run(int argc, char** argv) {
         }
     }
 
-    DiveFreeImageBuffer(instance, renderState.diveBufferNumber.exchange(0));
+    ReleaseRenderBuffer();
     delete[] renderState.imageBuffer;
     renderState.imageBuffer = nullptr;
     DiveClose(instance);

@@ -7,8 +7,7 @@
 #include "engine/progress.h"
 #include "engine/render_job.h"
 #include "engine/render_state.h"
-#include "platform/dive/dive.h"
-#include "platform/dos/test_watchdog.h"
+#include "testing/core/watchdog.h"
 
 #include <gtest/gtest.h>
 
@@ -54,18 +53,12 @@ class FastEngineTest : public ::testing::Test {
         RegisterRenderEngine(FastRenderEngine());
         savedText = progressText;
         progressText = [](const char*) {};
-        ASSERT_EQ(DiveOpen(&instance, TRUE, nullptr), DIVE_SUCCESS);
-        renderState.diveInstance = instance;
     }
     void TearDown() override {
         SelectRenderEngine(FindRenderEngine("plain"));
         SetFastEngineThreads(0);
-        DiveFreeImageBuffer(instance, renderState.diveBufferNumber.load());
-        renderState.diveBufferNumber.store(0);
         delete[] renderState.imageBuffer;
         renderState.imageBuffer = nullptr;
-        renderState.diveInstance = 0;
-        DiveClose(instance);
         progressText = savedText;
         SetDiagSink(savedSink);
     }
@@ -119,7 +112,6 @@ class FastEngineTest : public ::testing::Test {
         }
     }
 
-    HDIVE instance = 0;
     DiagSink savedSink = nullptr;
     ProgressTextFn savedText = nullptr;
 };

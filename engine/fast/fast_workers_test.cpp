@@ -3,6 +3,7 @@
 #include "engine/fast/fast_engine_testing.h"
 
 #include <dirent.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -49,7 +50,7 @@ TEST_F(FastEngineTest, AnAbortStopsEveryWorker) {
     titles = 0;
     const EngineClockFn savedClock = engineClock;
     // Every reading is a second after the last one: the first look at the clock shows progress.
-    static std::atomic<ULONG> now{0};
+    static std::atomic<uint32_t> now{0};
     engineClock = [] { return now.fetch_add(1000) + 1000; };
     progressText = [](const char*) {
         if (titles++ == 0) {
@@ -148,8 +149,16 @@ int IdleThreads(bool* self) {
     return idle;
 }
 
+// The priority hook runs on each worker as it joins, never on the thread that asked: the
+// program installs one that drops to idle, as this one does.
+void DropToIdle() {
+    sched_param param{};
+    sched_setscheduler(0, SCHED_IDLE, &param);
+}
+
 TEST_F(FastEngineTest, WorkersRenderAtIdlePriority) {
     Watchdog watchdog("idle workers");
+    SetFastWorkerPriority(DropToIdle);
     SetFastEngineThreads(4);
     // A small render: while every core is busy at normal priority (a parallel test run, a
     // build beside it), idle workers get a sliver of a core, and a large render would outlast
@@ -159,6 +168,7 @@ TEST_F(FastEngineTest, WorkersRenderAtIdlePriority) {
     bool self = true;
     EXPECT_GE(IdleThreads(&self), 1);
     EXPECT_FALSE(self) << "the thread that asked for the render keeps its priority";
+    SetFastWorkerPriority(nullptr);
 }
 
 TEST_F(FastEngineTest, ThreadCountAndRegistration) {
