@@ -31,6 +31,17 @@ void OutlineBox(const POINTL& from, const POINTL& to) {
     GpiBox(renderState.clientPS, DRO_OUTLINE, &end, 0, 0);
 }
 
+// How many of the render thread's blits had covered the client when the last box was drawn.
+uint32_t blitsBeforeLastBox = 0;
+
+// While the render thread's blits are held off: a box that one of them has covered since it was
+// drawn is no longer on the screen, and drawing it again would put it back instead of taking
+// it off; the next box is drawn as the first.
+void ForgetCoveredBox(uint32_t blitsSoFar) {
+    if (renderState.firstBox == 0 && blitsSoFar != blitsBeforeLastBox)
+        renderState.firstBox = 1;
+}
+
 // Redraws the last box in exclusive-or mode, which takes it off the screen or puts it back.
 void ToggleLastBox() {
     GpiSetMix(renderState.clientPS, FM_XOR);
@@ -87,6 +98,9 @@ void ZoomMouseMove(MPARAM mp1) {
 }
 
 void DrawSelectionBox(LONG x1, LONG y1, LONG x2, LONG y2) {
+    uint32_t blits = 0;
+    std::unique_lock<std::mutex> hold = HoldRenderBlits(&blits);
+    ForgetCoveredBox(blits);
     GpiSetMix(renderState.clientPS, FM_XOR);
     GpiSetColor(renderState.clientPS, CLR_WHITE);
     POINTL first = {x1, y1};
@@ -100,15 +114,22 @@ void DrawSelectionBox(LONG x1, LONG y1, LONG x2, LONG y2) {
     }
     renderState.lastBox[0] = first;
     renderState.lastBox[1] = second;
+    blitsBeforeLastBox = blits;
     GpiSetMix(renderState.clientPS, FM_DEFAULT);
 }
 
 void RedrawSelectionAfterBlit() {
+    uint32_t blits = 0;
+    std::unique_lock<std::mutex> hold = HoldRenderBlits(&blits);
+    ForgetCoveredBox(blits);
     if (renderState.dragState == 1 && renderState.firstBox == 0)
         ToggleLastBox();
 }
 
 void TakeSelectionOffBeforeBlit() {
+    uint32_t blits = 0;
+    std::unique_lock<std::mutex> hold = HoldRenderBlits(&blits);
+    ForgetCoveredBox(blits);
     if (renderState.dragState == 1 && renderState.firstBox == 0) {
         ToggleLastBox();
         renderState.firstBox = 1;
