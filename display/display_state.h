@@ -27,6 +27,8 @@ struct DisplayState {
     SelectionBox selBox;
     int32_t firstBox;
     POINTL lastBox[2];
+    // How many of the render thread's blits had covered the client when the last box was drawn.
+    uint32_t blitsBeforeLastBox;
 };
 
 extern DisplayState displayState;

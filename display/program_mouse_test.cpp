@@ -5,6 +5,10 @@
 #include "palette/palette_state.h"
 #include "panel/history.h"
 
+#include <QGuiApplication>
+#include <QStyleHints>
+#include <QWindow>
+
 #include <cstring>
 #include <functional>
 
@@ -13,6 +17,21 @@ using namespace program_testing;
 namespace {
 
 class MouseTest : public ProgramTest {};
+
+// A mouse event as the window system reports it, through Qt's own double-click detection, at a
+// client point (y upward) and a time of the test's choosing.
+void SystemMouse(QEvent::Type type, Qt::MouseButtons held, Qt::MouseButton button, int x, int y,
+                 int timestamp) {
+    QWidget* top = Client()->window();
+    const QPoint local = Client()->mapTo(top, ClientPoint(x, y));
+    qt_handleMouseEvent(top->windowHandle(), local, top->mapToGlobal(local), held, button, type, {},
+                        timestamp);
+}
+
+void SystemClick(Qt::MouseButton button, int x, int y, int timestamp) {
+    SystemMouse(QEvent::MouseButtonPress, button, button, x, y, timestamp);
+    SystemMouse(QEvent::MouseButtonRelease, Qt::NoButton, button, x, y, timestamp);
+}
 
 // A drag on a 640 x 480 client zooms to the box, "<<" and ">>" on the panel step through the
 // two views, and a click without a drag zooms nowhere.
@@ -130,6 +149,54 @@ TEST_F(MouseTest, RightClickRecoloursWithoutARender) {
     EXPECT_EQ(driver.TitleCount("Working..."), 1u);
     EXPECT_NE(before, after);
     ExpectSurfaceShows(after, image, 640, 640, palette);
+}
+
+// A quick second click is a double click, which the program leaves to the default procedure: a
+// double right click recolours once, and a quick second left press starts no drag. A second
+// click after the double-click interval is a click again.
+TEST_F(MouseTest, AQuickSecondClickIsADoubleClick) {
+    App(); // the style hints are the application's
+    const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    struct Case {
+        const char* name;
+        int later; // ms from the first click to the second
+        int seed;  // the colour seed afterwards, from 4
+        size_t zooms;
+    };
+    const Case cases[] = {
+        {"quick", 1, 5, 0},
+        {"slow", interval + 1, 6, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        program_testing::UseFreshConfigFolder();
+        ProgramDriver driver;
+        auto idle = std::make_shared<size_t>(0);
+        int time = QTest::lastMouseTimestamp + 10 * interval;
+        driver.Then("first render", IdleAfter(driver, idle), [&] {
+            SystemClick(Qt::RightButton, 10, 10, time);
+            SystemClick(Qt::RightButton, 10, 10, time + c.later);
+            time += c.later + 10 * interval;
+        });
+        driver.Do("second left press held and dragged", [&] {
+            EXPECT_EQ(paletteState.colorSeed, c.seed);
+            EXPECT_EQ(PanelText(IDE_COLORSEED), std::to_string(c.seed));
+            SystemClick(Qt::LeftButton, 100, 500, time);
+            time += c.later;
+            SystemMouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, 100, 500, time);
+            SystemMouse(QEvent::MouseMove, Qt::LeftButton, Qt::NoButton, 300, 0, time + 1);
+            SystemMouse(QEvent::MouseButtonRelease, Qt::NoButton, Qt::LeftButton, 300, 0, time + 2);
+            time += 10 * interval;
+        });
+        driver.Do("close", [&] {
+            EXPECT_EQ(displayState.dragState, 0);
+            Frame()->close();
+        });
+        EXPECT_EQ(driver.Run(), 0);
+        QTest::lastMouseTimestamp = time;
+
+        EXPECT_EQ(LineLog::Instance().Count("100;500 - 300;300"), c.zooms);
+    }
 }
 
 // Whatever blits over a box being dragged (a right click, a repaint, the end of a render), the

@@ -34,6 +34,14 @@ void OutlineBox(const POINTL& from, const POINTL& to) {
     GpiBox(displayState.clientPS, DRO_OUTLINE, &end, 0, 0);
 }
 
+// While the render thread's blits are held off: a box that one of them has covered since it was
+// drawn is no longer on the screen, and drawing it again would put it back instead of taking
+// it off; the next box is drawn as the first.
+void ForgetCoveredBox(uint32_t blitsSoFar) {
+    if (displayState.firstBox == 0 && blitsSoFar != displayState.blitsBeforeLastBox)
+        displayState.firstBox = 1;
+}
+
 // Redraws the last box in exclusive-or mode, which takes it off the screen or puts it back.
 void ToggleLastBox() {
     GpiSetMix(displayState.clientPS, FM_XOR);
@@ -90,6 +98,9 @@ void ZoomMouseMove(MPARAM mp1) {
 }
 
 void DrawSelectionBox(LONG x1, LONG y1, LONG x2, LONG y2) {
+    uint32_t blits = 0;
+    std::unique_lock<std::mutex> hold = HoldRenderBlits(&blits);
+    ForgetCoveredBox(blits);
     GpiSetMix(displayState.clientPS, FM_XOR);
     GpiSetColor(displayState.clientPS, CLR_WHITE);
     POINTL first = {x1, y1};
@@ -103,15 +114,22 @@ void DrawSelectionBox(LONG x1, LONG y1, LONG x2, LONG y2) {
     }
     displayState.lastBox[0] = first;
     displayState.lastBox[1] = second;
+    displayState.blitsBeforeLastBox = blits;
     GpiSetMix(displayState.clientPS, FM_DEFAULT);
 }
 
 void RedrawSelectionAfterBlit() {
+    uint32_t blits = 0;
+    std::unique_lock<std::mutex> hold = HoldRenderBlits(&blits);
+    ForgetCoveredBox(blits);
     if (displayState.dragState == 1 && displayState.firstBox == 0)
         ToggleLastBox();
 }
 
 void TakeSelectionOffBeforeBlit() {
+    uint32_t blits = 0;
+    std::unique_lock<std::mutex> hold = HoldRenderBlits(&blits);
+    ForgetCoveredBox(blits);
     if (displayState.dragState == 1 && displayState.firstBox == 0) {
         ToggleLastBox();
         displayState.firstBox = 1;

@@ -27,9 +27,16 @@
 #include "worker/render_hooks.h"
 #include "worker/worker_state.h"
 
+#include <atomic>
 #include <cstring>
 
 namespace {
+
+// A blit and its count are one step against the main thread's drawing over the image, so the
+// main thread knows whether its last drawing is still on the screen.
+std::mutex blitLock;
+uint32_t blitsCovering = 0; // under blitLock
+std::atomic<void (*)()> blitHook{nullptr};
 
 bool QuitRequested(HAB anchor) {
     QMSG pending;
@@ -41,14 +48,33 @@ void ServeRenderRequest(const char* workingText, const char* idleText) {
     RunRenderJob();
     // The main window sets the blitter up for the image size of this job before the blit.
     WinSendMsg(workerState.mainFrame, WM_VRNENABLED, MPVOID, MPVOID);
-    ULONG rc =
-        DiveBlitImage(workerState.diveInstance, workerState.diveBufferNumber, DIVE_BUFFER_SCREEN);
+    if (void (*hook)() = blitHook.load())
+        hook();
+    ULONG rc;
+    {
+        std::lock_guard<std::mutex> hold(blitLock);
+        rc = DiveBlitImage(workerState.diveInstance, workerState.diveBufferNumber,
+                           DIVE_BUFFER_SCREEN);
+        // A blit that found the client's surface covers all of it (visible regions are whole).
+        if (rc == DIVE_SUCCESS)
+            ++blitsCovering;
+    }
     PrintDiag("DiveBlitImage 0x%04x\n", rc);
     WinPostMsg(workerState.controlPanel, UM_RENDERDONE, MPVOID, MPVOID);
     WinSetWindowText(workerState.mainFrame, idleText);
 }
 
 } // namespace
+
+std::unique_lock<std::mutex> HoldRenderBlits(uint32_t* coveredSoFar) {
+    std::unique_lock<std::mutex> hold(blitLock);
+    *coveredSoFar = blitsCovering;
+    return hold;
+}
+
+void SetRenderBlitHook(void (*hook)()) {
+    blitHook.store(hook);
+}
 
 void RenderThreadMain(ULONG argument) {
     char workingText[16];

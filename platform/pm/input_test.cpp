@@ -7,8 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QTest>
 #include <QWidget>
+#include <QWindow>
+
+#include <vector>
 
 using pmtest::Recorded;
 
@@ -38,7 +43,17 @@ class InputTest : public ::testing::Test {
     }
     // The next posted mouse message, taken from the queue.
     bool NextMouse(QMSG* m) {
-        return WinPeekMsg(hab, m, NULLHANDLE, WM_MOUSEMOVE, WM_BUTTON2UP, PM_REMOVE);
+        return WinPeekMsg(hab, m, NULLHANDLE, WM_MOUSEMOVE, WM_BUTTON2DBLCLK, PM_REMOVE);
+    }
+    // A press or release as the window system reports it, through Qt's own double-click
+    // detection, at a point of the client (Qt coordinates) and a time of the test's choosing.
+    void SystemMouse(QEvent::Type type, Qt::MouseButton button, QPoint at, int timestamp) {
+        QWidget* top = widget->window();
+        const QPoint local = widget->mapTo(top, at);
+        const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? button : Qt::NoButton;
+        qt_handleMouseEvent(top->windowHandle(), local, top->mapToGlobal(local), held, button, type,
+                            {}, timestamp);
+        QCoreApplication::processEvents();
     }
     HAB hab = NULLHANDLE;
     HMQ hmq = NULLHANDLE;
@@ -94,6 +109,68 @@ TEST_F(InputTest, MouseEventsBecomePostedMessagesWithYUpward) {
         while (NextMouse(&m))
             ;
     }
+}
+
+// The second press of a double click is WM_BUTTONxDBLCLK, by Qt's interval and distance; a press
+// later or farther than those is a press again. Releases stay releases.
+TEST_F(InputTest, DoubleClicksComeAsTheirOwnMessage) {
+    const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    const int distance = QGuiApplication::styleHints()->mouseDoubleClickDistance();
+    const int h = widget->height();
+    struct Case {
+        const char* name;
+        Qt::MouseButton button;
+        int later; // ms from the first press to the second
+        int right; // pels from the first press to the second
+        std::vector<ULONG> want;
+    };
+    const Case cases[] = {
+        {"quick left",
+         Qt::LeftButton,
+         1,
+         0,
+         {WM_BUTTON1DOWN, WM_BUTTON1UP, WM_BUTTON1DBLCLK, WM_BUTTON1UP}},
+        {"quick right",
+         Qt::RightButton,
+         1,
+         1,
+         {WM_BUTTON2DOWN, WM_BUTTON2UP, WM_BUTTON2DBLCLK, WM_BUTTON2UP}},
+        {"slow left",
+         Qt::LeftButton,
+         interval + 1,
+         0,
+         {WM_BUTTON1DOWN, WM_BUTTON1UP, WM_BUTTON1DOWN, WM_BUTTON1UP}},
+        {"distant right",
+         Qt::RightButton,
+         1,
+         distance + 5,
+         {WM_BUTTON2DOWN, WM_BUTTON2UP, WM_BUTTON2DOWN, WM_BUTTON2UP}},
+    };
+    int time = QTest::lastMouseTimestamp + 10 * interval;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QPoint first(40, 30);
+        const QPoint second = first + QPoint(c.right, 0);
+        SystemMouse(QEvent::MouseButtonPress, c.button, first, time);
+        SystemMouse(QEvent::MouseButtonRelease, c.button, first, time);
+        SystemMouse(QEvent::MouseButtonPress, c.button, second, time + c.later);
+        SystemMouse(QEvent::MouseButtonRelease, c.button, second, time + c.later);
+        time += c.later + 10 * interval; // the next case starts afresh
+        std::vector<ULONG> got;
+        QMSG m;
+        while (NextMouse(&m)) {
+            if (m.msg == WM_MOUSEMOVE)
+                continue;
+            got.push_back(m.msg);
+            if (got.size() == 3) {
+                EXPECT_EQ(SHORT(SHORT1FROMMP(m.mp1)), second.x());
+                EXPECT_EQ(SHORT(SHORT2FROMMP(m.mp1)), h - 1 - second.y());
+                EXPECT_EQ(m.hwnd, client);
+            }
+        }
+        EXPECT_EQ(got, c.want);
+    }
+    QTest::lastMouseTimestamp = time;
 }
 
 TEST_F(InputTest, CaptureKeepsMovesComingFromOutsideTheClient) {

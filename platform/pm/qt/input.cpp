@@ -1,5 +1,8 @@
 // Mouse input: Qt's mouse events become posted WM_BUTTON*/WM_MOUSEMOVE with the position as
 // two signed 16-bit halves (x low, y high), y counted upward from the client's bottom edge.
+// The second press of a double click (Qt's interval and distance, QStyleHints) comes as
+// WM_BUTTONxDBLCLK instead of a second WM_BUTTONxDOWN, as the window system does; its release
+// is an ordinary WM_BUTTONxUP.
 #include "platform/pm/qt/widgets.h"
 
 #include <QMouseEvent>
@@ -47,6 +50,13 @@ void ClientWidget::mouseReleaseEvent(QMouseEvent* event) {
         PostMouse(this, WM_BUTTON1UP, event->position());
     else if (event->button() == Qt::RightButton)
         PostMouse(this, WM_BUTTON2UP, event->position());
+}
+
+void ClientWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton)
+        PostMouse(this, WM_BUTTON1DBLCLK, event->position());
+    else if (event->button() == Qt::RightButton)
+        PostMouse(this, WM_BUTTON2DBLCLK, event->position());
 }
 
 void ClientWidget::mouseMoveEvent(QMouseEvent* event) {
