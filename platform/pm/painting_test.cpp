@@ -135,9 +135,10 @@ TEST_F(PaintingTest, XorBoxTwiceRestoresTheSurface) {
         QImage once = PmClientSurface(client);
         EXPECT_EQ(Changed(before, once), c.outlinePixels);
         // The corner given first, in PM coordinates (y up): image row H-1-y.
-        if (c.a.x < W && c.a.y < H)
+        if (c.a.x < W && c.a.y < H) {
             EXPECT_EQ(once.pixel(c.a.x, H - 1 - c.a.y),
                       before.pixel(c.a.x, H - 1 - c.a.y) ^ 0x00ffffffu);
+        }
         ASSERT_EQ(GpiBox(hps, DRO_OUTLINE, &b, 0, 0), GPI_OK) << "current position stays";
         EXPECT_EQ(PmClientSurface(client), before);
         ASSERT_TRUE(GpiSetMix(hps, FM_DEFAULT));
