@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build run test bench asan tsan fuzz install docs clean
+.PHONY: all deps build run test engine-alone bench asan tsan fuzz install docs clean
 
 all: build
 
@@ -22,6 +22,10 @@ run: build
 
 test: build
 	scripts/run-tests build
+
+# The engine and the palette with their tests in a build configured without Qt.
+engine-alone: deps
+	JOBS=$(JOBS) scripts/engine-alone build-engine
 
 bench: deps
 	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
@@ -58,4 +62,4 @@ docs: build
 	scripts/make-docs build docs
 
 clean:
-	rm -rf build build-bench build-asan build-tsan build-fuzz
+	rm -rf build build-engine build-bench build-asan build-tsan build-fuzz

@@ -94,12 +94,12 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
-    OpenBenchDive();
+    OpenBenchRun();
     // No window to show progress in.
     progressText = [](const char*) {};
     RegisterAll();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    CloseBenchDive();
+    CloseBenchRun();
     return 0;
 }

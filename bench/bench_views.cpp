@@ -1,9 +1,9 @@
 #include "bench/bench_views.h"
 
+#include "engine/demo_views.h"
 #include "engine/diagnostics.h"
 #include "engine/render_state.h"
-#include "panel/demo_views.h"
-#include "platform/dive/dive.h"
+#include "engine/view.h"
 
 std::vector<BenchView> BenchViews() {
     std::vector<BenchView> views{{"default", -1}};
@@ -14,34 +14,19 @@ std::vector<BenchView> BenchViews() {
 }
 
 void SetBenchView(const BenchView& view, int32_t width, int32_t height) {
-    std::lock_guard<std::mutex> lock(renderState.viewLock);
-    renderState.imageWidth = width;
-    renderState.imageHeight = height;
+    ChangeView({.imageWidth = width, .imageHeight = height});
     if (view.demoRow < 0) {
-        renderState.xStart = -2.1;
-        renderState.xRange = 3.1;
-        renderState.yStart = ((-renderState.xRange) * height / width) / 2.0;
-        renderState.maxIter = 256;
+        ChangeView({.view = StartupView(width, height), .maxIter = STARTUP_MAX_ITER});
     } else {
-        const DemoView& d = demoViews[view.demoRow];
-        renderState.xStart = d.view.xStart;
-        renderState.yStart = d.view.yStart;
-        renderState.xRange = d.view.xRange;
-        renderState.maxIter = static_cast<int32_t>(d.maxIter);
+        SetDemoView(view.demoRow);
     }
 }
 
-void OpenBenchDive() {
+void OpenBenchRun() {
     SetDiagSink(nullptr);
-    HDIVE instance = 0;
-    DiveOpen(&instance, TRUE, nullptr);
-    renderState.diveInstance = instance;
 }
 
-void CloseBenchDive() {
-    DiveFreeImageBuffer(renderState.diveInstance, renderState.diveBufferNumber.exchange(0));
+void CloseBenchRun() {
     delete[] renderState.imageBuffer;
     renderState.imageBuffer = nullptr;
-    DiveClose(renderState.diveInstance);
-    renderState.diveInstance = 0;
 }

@@ -15,6 +15,6 @@ std::vector<BenchView> BenchViews();
 // Sets the view, limit and size in renderState, as the program would before a render.
 void SetBenchView(const BenchView& view, int32_t width, int32_t height);
 
-// A DIVE instance without display and silenced diagnostics for the whole run.
-void OpenBenchDive();
-void CloseBenchDive();
+// Silenced diagnostics for the whole run; the last image freed at its end.
+void OpenBenchRun();
+void CloseBenchRun();

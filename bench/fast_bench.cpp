@@ -3,6 +3,7 @@
 // same iteration body on every lane, no exits, no subdivision). A table with the ratios and the
 // totals of the set is printed after the last view.
 #include "bench/bench_views.h"
+#include "engine/evaluate.h"
 #include "engine/fast/escape_kernel.h"
 #include "engine/fast/fast_engine.h"
 #include "engine/render_job.h"
@@ -74,8 +75,7 @@ double KernelRate() {
     std::vector<double> px, py;
     GridPoints(px, py);
     std::vector<int32_t> counts(px.size());
-    const int32_t limit =
-        static_cast<int16_t>(static_cast<uint16_t>(renderState.job.maxIter & 0xffff));
+    const int32_t limit = IterationLimit(renderState.job.maxIter);
     const auto start = std::chrono::steady_clock::now();
     for (size_t i = 0; i < px.size(); i += 64) {
         const int32_t n = static_cast<int32_t>(std::min<size_t>(64, px.size() - i));

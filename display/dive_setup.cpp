@@ -1,9 +1,11 @@
 // Opening DIVE at start-up and releasing the display resources at shutdown.
-#include "display/main_window.h"
+#include "display/dive_setup.h"
 
+#include "display/display_state.h"
 #include "engine/diagnostics.h"
 #include "engine/render_state.h"
 #include "platform/dive/dive.h"
+#include "worker/worker_state.h"
 
 namespace {
 
@@ -39,29 +41,29 @@ void OpenDive() {
         RefuseToRun("Error: Unable to open an instance of DIVE.", "DiveOpen error\n");
         return;
     }
-    renderState.diveInstance = instance;
+    workerState.diveInstance = instance;
 }
 
 void ReleaseClientPS() {
-    if (renderState.clientPS == NULLHANDLE)
+    if (displayState.clientPS == NULLHANDLE)
         return;
-    GpiAssociate(renderState.clientPS, NULLHANDLE);
-    GpiDestroyPS(renderState.clientPS);
-    renderState.clientPS = NULLHANDLE;
-    renderState.clientDC = NULLHANDLE;
+    GpiAssociate(displayState.clientPS, NULLHANDLE);
+    GpiDestroyPS(displayState.clientPS);
+    displayState.clientPS = NULLHANDLE;
+    displayState.clientDC = NULLHANDLE;
 }
 
 void ReleaseDive() {
     // The DIVE buffer wraps the image's memory: retire it before the memory goes.
-    ULONG buffer = renderState.diveBufferNumber.exchange(0);
+    ULONG buffer = workerState.diveBufferNumber.exchange(0);
     if (buffer != 0)
-        DiveFreeImageBuffer(renderState.diveInstance, buffer);
+        DiveFreeImageBuffer(workerState.diveInstance, buffer);
     delete[] renderState.imageBuffer;
     renderState.imageBuffer = nullptr;
     renderState.bufferWidth = 0;
     renderState.bufferHeight = 0;
-    if (renderState.diveInstance != 0) {
-        DiveClose(renderState.diveInstance);
-        renderState.diveInstance = 0;
+    if (workerState.diveInstance != 0) {
+        DiveClose(workerState.diveInstance);
+        workerState.diveInstance = 0;
     }
 }

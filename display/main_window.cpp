@@ -1,15 +1,18 @@
 // The client procedure of the main window and the blitter set-up for its visible region.
 #include "display/main_window.h"
 
+#include "display/display_state.h"
 #include "display/shown_image.h"
 #include "display/shutdown.h"
 #include "display/zoom.h"
 #include "engine/diagnostics.h"
 #include "engine/render_state.h"
 #include "palette/palette.h"
+#include "palette/palette_state.h"
 #include "panel/control_panel.h"
 #include "platform/dive/dive.h"
 #include "resources/dialog.h"
+#include "worker/worker_state.h"
 
 namespace {
 
@@ -17,26 +20,28 @@ namespace {
 constexpr ULONG kMaxVisibleRects = 50;
 
 void CreateClient(HWND hwnd) {
-    renderState.psSize.cx = 0;
-    renderState.psSize.cy = 0;
-    renderState.clientDC = WinOpenWindowDC(hwnd);
-    renderState.clientPS = GpiCreatePS(renderState.mainAnchor, renderState.clientDC,
-                                       &renderState.psSize, PU_PELS | GPIT_MICRO | GPIA_ASSOC);
+    displayState.psSize.cx = 0;
+    displayState.psSize.cy = 0;
+    displayState.clientDC = WinOpenWindowDC(hwnd);
+    displayState.clientPS = GpiCreatePS(displayState.mainAnchor, displayState.clientDC,
+                                        &displayState.psSize, PU_PELS | GPIT_MICRO | GPIA_ASSOC);
     // Nothing has drawn from the generator since it was seeded, so the first palette is fixed.
     GeneratePalette();
-    ULONG rc = DiveSetSourcePalette(renderState.diveInstance, 0, 256,
-                                    reinterpret_cast<PBYTE>(renderState.palette));
+    ULONG rc = DiveSetSourcePalette(workerState.diveInstance, 0, 256,
+                                    reinterpret_cast<PBYTE>(paletteState.palette));
     PrintDiag("DiveSetSourcePalette 0x%04x\n", rc);
-    rc = DiveSetDestinationPalette(renderState.diveInstance, 0, 256, nullptr);
+    rc = DiveSetDestinationPalette(workerState.diveInstance, 0, 256, nullptr);
     PrintDiag("DiveSetDestinationPalette 0x%04x\n", rc);
-    renderState.controlPanel = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, ControlPanelProc, NULLHANDLE,
-                                          IDD_CONTROLPANEL, nullptr);
+    displayState.controlPanel = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, ControlPanelProc, NULLHANDLE,
+                                           IDD_CONTROLPANEL, nullptr);
+    // The panel the render thread reports its requests to.
+    workerState.controlPanel = displayState.controlPanel;
 }
 
 void PaintClient(HWND hwnd) {
     HPS hps = WinBeginPaint(hwnd, NULLHANDLE, nullptr);
     ULONG rc =
-        DiveBlitImage(renderState.diveInstance, renderState.diveBufferNumber, DIVE_BUFFER_SCREEN);
+        DiveBlitImage(workerState.diveInstance, workerState.diveBufferNumber, DIVE_BUFFER_SCREEN);
     PrintDiag("DiveBlitImage 0x%04x\n", rc);
     // The blit covered a box still being dragged; show it again so the next move erases it.
     RedrawSelectionAfterBlit();
@@ -46,10 +51,10 @@ void PaintClient(HWND hwnd) {
 } // namespace
 
 void SetupBlitter(HWND hwnd) {
-    if (renderState.clientPS == NULLHANDLE)
+    if (displayState.clientPS == NULLHANDLE)
         return;
     PrintDiag("\t\tENABLED\n");
-    HRGN region = GpiCreateRegion(renderState.clientPS, 0, nullptr);
+    HRGN region = GpiCreateRegion(displayState.clientPS, 0, nullptr);
     if (region == NULLHANDLE)
         return;
     WinQueryVisibleRegion(hwnd, region);
@@ -59,17 +64,17 @@ void SetupBlitter(HWND hwnd) {
     control.ircStart = 0;
     control.crc = kMaxVisibleRects;
     control.ulDirection = RECTDIR_LFRT_TOPBOT;
-    if (!GpiQueryRegionRects(renderState.clientPS, region, nullptr, &control, rects)) {
-        ULONG rc = DiveSetupBlitter(renderState.diveInstance, nullptr);
+    if (!GpiQueryRegionRects(displayState.clientPS, region, nullptr, &control, rects)) {
+        ULONG rc = DiveSetupBlitter(workerState.diveInstance, nullptr);
         PrintDiag("DiveSetupBlitter (mov) : 0x%04x\n", rc);
-        GpiDestroyRegion(renderState.clientPS, region);
+        GpiDestroyRegion(displayState.clientPS, region);
         return;
     }
 
     SWP swp = {};
-    WinQueryWindowPos(renderState.mainClient, &swp);
+    WinQueryWindowPos(displayState.mainClient, &swp);
     POINTL corner = {swp.x, swp.y};
-    WinMapWindowPoints(renderState.mainFrame, HWND_DESKTOP, &corner, 1);
+    WinMapWindowPoints(displayState.mainFrame, HWND_DESKTOP, &corner, 1);
 
     SETUP_BLITTER setup = {};
     setup.ulStructLen = 68;
@@ -93,9 +98,9 @@ void SetupBlitter(HWND hwnd) {
     setup.ulNumDstRects =
         control.crcReturned < kMaxVisibleRects ? control.crcReturned : kMaxVisibleRects;
     setup.pVisDstRects = rects;
-    ULONG rc = DiveSetupBlitter(renderState.diveInstance, &setup);
+    ULONG rc = DiveSetupBlitter(workerState.diveInstance, &setup);
     PrintDiag("DiveSetupBlitter: 0x%04x\n", rc);
-    GpiDestroyRegion(renderState.clientPS, region);
+    GpiDestroyRegion(displayState.clientPS, region);
 }
 
 MRESULT MainWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
@@ -107,32 +112,32 @@ MRESULT MainWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         ShutdownDisplay();
         return 0;
     case WM_SIZE:
-        renderState.clientWidth = SHORT1FROMMP(mp2);
-        renderState.clientHeight = SHORT2FROMMP(mp2);
-        PrintDiag("SIZE: %dx%d\n", renderState.clientWidth, renderState.clientHeight);
+        displayState.clientWidth = SHORT1FROMMP(mp2);
+        displayState.clientHeight = SHORT2FROMMP(mp2);
+        PrintDiag("SIZE: %dx%d\n", displayState.clientWidth, displayState.clientHeight);
         return 0;
     case WM_PAINT:
         PaintClient(hwnd);
         return 0;
     case WM_CLOSE:
         // The program still ends: only the next start's placement is lost.
-        if (!WinStoreWindowPos("Kaleidra", "WinPos", renderState.mainFrame))
+        if (!WinStoreWindowPos("Kaleidra", "WinPos", displayState.mainFrame))
             PrintDiag("Window position not stored: the configuration folder cannot be written\n");
         WinPostMsg(hwnd, WM_QUIT, MPVOID, MPVOID);
         return 0;
     case WM_ERASEBACKGROUND:
         // Until the first render has an image, let the platform fill the client.
-        if (renderState.diveBufferNumber == 0) {
+        if (workerState.diveBufferNumber == 0) {
             PrintDiag("CLS\n");
             return MRFROMLONG(TRUE);
         }
         return MRFROMLONG(FALSE);
     case WM_REALIZEPALETTE:
-        DiveSetDestinationPalette(renderState.diveInstance, 0, 256, nullptr);
+        DiveSetDestinationPalette(workerState.diveInstance, 0, 256, nullptr);
         return 0;
     case WM_VRNDISABLED:
         PrintDiag("\t\tDISABLED\n");
-        DiveSetupBlitter(renderState.diveInstance, nullptr);
+        DiveSetupBlitter(workerState.diveInstance, nullptr);
         return 0;
     case WM_VRNENABLED:
         // A blit follows (the render thread's, or a repaint): a box being dragged goes first.

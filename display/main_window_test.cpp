@@ -1,4 +1,6 @@
 // The client procedure's rows that need no window, and the DIVE checks at start-up.
+#include "display/display_state.h"
+#include "display/dive_setup.h"
 #include "display/main_window.h"
 #include "engine/diagnostics.h"
 #include "engine/render_state.h"
@@ -6,6 +8,7 @@
 #include "platform/dive/dive_target.h"
 #include "platform/pm/pm.h"
 #include "platform/pm/qt/qt_access.h"
+#include "worker/worker_state.h"
 
 #include <gtest/gtest.h>
 
@@ -35,9 +38,9 @@ class MainWindowTest : public ::testing::Test {
         anchor = WinInitialize(0);
         previousSink = SetDiagSink(CaptureLine);
         lines.clear();
-        renderState.clientPS = NULLHANDLE;
-        renderState.diveInstance = 0;
-        renderState.diveBufferNumber = 0;
+        displayState.clientPS = NULLHANDLE;
+        workerState.diveInstance = 0;
+        workerState.diveBufferNumber = 0;
     }
     void TearDown() override {
         SetDiagSink(previousSink);
@@ -56,7 +59,7 @@ TEST_F(MainWindowTest, EraseBackgroundOnlyWithoutAnImage) {
     EXPECT_EQ(LONGFROMMR(Send(WM_ERASEBACKGROUND)), TRUE);
     EXPECT_EQ(lines, std::vector<std::string>{"CLS\n"});
     lines.clear();
-    renderState.diveBufferNumber = 3;
+    workerState.diveBufferNumber = 3;
     EXPECT_EQ(LONGFROMMR(Send(WM_ERASEBACKGROUND)), FALSE);
     EXPECT_TRUE(lines.empty());
 }
@@ -74,8 +77,8 @@ TEST_F(MainWindowTest, SizeTakesBothHalvesUnsigned) {
     for (const auto& c : cases) {
         lines.clear();
         Send(WM_SIZE, MPVOID, MPFROM2SHORT(c.cx, c.cy));
-        EXPECT_EQ(renderState.clientWidth, c.cx);
-        EXPECT_EQ(renderState.clientHeight, c.cy);
+        EXPECT_EQ(displayState.clientWidth, c.cx);
+        EXPECT_EQ(displayState.clientHeight, c.cy);
         EXPECT_EQ(lines, std::vector<std::string>{c.line});
     }
 }
@@ -103,7 +106,7 @@ TEST_F(MainWindowTest, OpenDiveChecks) {
     for (HDIVE h = 0; DiveOpen(&h, FALSE, nullptr) == DIVE_SUCCESS;)
         taken.push_back(h);
     OpenDive();
-    EXPECT_EQ(renderState.diveInstance, 0u);
+    EXPECT_EQ(workerState.diveInstance, 0u);
     EXPECT_EQ(lines, std::vector<std::string>{"DiveOpen error\n"});
     EXPECT_EQ(boxes,
               std::vector<std::string>{caption + "Error: Unable to open an instance of DIVE."});
@@ -116,7 +119,7 @@ TEST_F(MainWindowTest, OpenDiveChecks) {
     DiveSetScreenDepth(4);
     OpenDive();
     DiveSetScreenDepth(screenDepth);
-    EXPECT_EQ(renderState.diveInstance, 0u);
+    EXPECT_EQ(workerState.diveInstance, 0u);
     EXPECT_EQ(lines, std::vector<std::string>{"Dive too few colors error\n"});
     EXPECT_EQ(boxes.back(), caption + "Error: Not enough screen colors to run DIVE.  Must be at "
                                       "least 256 colors.");
@@ -126,11 +129,11 @@ TEST_F(MainWindowTest, OpenDiveChecks) {
     DiveSetScreenDepth(8);
     OpenDive();
     DiveSetScreenDepth(screenDepth);
-    EXPECT_NE(renderState.diveInstance, 0u);
+    EXPECT_NE(workerState.diveInstance, 0u);
     EXPECT_TRUE(lines.empty());
     EXPECT_EQ(boxes.size(), 2u);
     ReleaseDive();
-    EXPECT_EQ(renderState.diveInstance, 0u);
+    EXPECT_EQ(workerState.diveInstance, 0u);
     PmSetMessageBoxObserver({});
 }
 

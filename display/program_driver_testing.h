@@ -7,13 +7,15 @@
 // run it): on a scaled one not every pel is an integer logical point.
 #pragma once
 
+#include "display/display_state.h"
 #include "display/startup.h"
 #include "engine/diagnostics.h"
 #include "engine/render_state.h"
-#include "platform/dos/test_watchdog.h"
 #include "platform/pm/pm.h"
 #include "platform/pm/qt/qt_access.h"
 #include "resources/dialog.h"
+#include "testing/core/watchdog.h"
+#include "worker/worker_state.h"
 
 #include <QApplication>
 #include <QDir>
@@ -153,7 +155,7 @@ class ProgramDriver : public QObject {
     }
     std::string Title() const {
         char text[64] = {};
-        WinQueryWindowText(renderState.mainFrame, sizeof text, text);
+        WinQueryWindowText(displayState.mainFrame, sizeof text, text);
         return text;
     }
     size_t TitleCount(const std::string& title) const {
@@ -165,8 +167,8 @@ class ProgramDriver : public QObject {
 
   protected:
     bool eventFilter(QObject* object, QEvent* event) override {
-        if (event->type() == QEvent::WindowTitleChange && renderState.mainFrame != NULLHANDLE &&
-            object == PmWidgetOf(renderState.mainFrame)) {
+        if (event->type() == QEvent::WindowTitleChange && displayState.mainFrame != NULLHANDLE &&
+            object == PmWidgetOf(displayState.mainFrame)) {
             titles_.push_back(static_cast<QWidget*>(object)->windowTitle().toStdString());
         }
         return false;
@@ -177,7 +179,7 @@ class ProgramDriver : public QObject {
         if (abandoned_ || next_ >= steps_.size() || running_)
             return;
         // Steps act on the running program: not before its message loop has started.
-        if (renderState.renderThreadId == 0)
+        if (workerState.renderThreadId == 0)
             return;
         // Steps may drive widgets that process events; never run two at once.
         running_ = true;
@@ -191,7 +193,7 @@ class ProgramDriver : public QObject {
                           << " ms";
             abandoned_ = true;
             next_ = steps_.size();
-            WinPostMsg(renderState.mainClient, WM_CLOSE, MPVOID, MPVOID);
+            WinPostMsg(displayState.mainClient, WM_CLOSE, MPVOID, MPVOID);
         }
         running_ = false;
     }
@@ -222,25 +224,25 @@ inline QString UseFreshConfigFolder() {
 // ---- The program's widgets and what they show ----
 
 inline QWidget* Client() {
-    return PmWidgetOf(renderState.mainClient);
+    return PmWidgetOf(displayState.mainClient);
 }
 inline QWidget* Frame() {
-    return PmWidgetOf(renderState.mainFrame);
+    return PmWidgetOf(displayState.mainFrame);
 }
 inline QWidget* PanelItem(ULONG id) {
-    return PmWidgetOf(WinWindowFromID(renderState.controlPanel, id));
+    return PmWidgetOf(WinWindowFromID(displayState.controlPanel, id));
 }
 
 // A point given in client coordinates (y upward from the bottom edge) as Qt counts it.
 inline QPoint ClientPoint(int x, int y) {
     // Pels are device pixels; Qt's events take logical ones.
     const qreal ratio = Client() != nullptr ? Client()->devicePixelRatioF() : 1.0;
-    return QPoint(qRound(x / ratio), qRound((renderState.clientHeight - 1 - y) / ratio));
+    return QPoint(qRound(x / ratio), qRound((displayState.clientHeight - 1 - y) / ratio));
 }
 
 inline std::string PanelText(ULONG id) {
     char text[100] = {};
-    WinQueryDlgItemText(renderState.controlPanel, id, sizeof text, text);
+    WinQueryDlgItemText(displayState.controlPanel, id, sizeof text, text);
     return text;
 }
 

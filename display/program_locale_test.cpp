@@ -57,7 +57,7 @@ TEST_F(GermanProgramTest, LinesTitlesFieldsAndStoredPlaceUseDecimalPoints) {
         });
         driver.Pause(200);
         driver.Do("close", [&] {
-            WinQueryWindowPos(renderState.mainFrame, &closedAt);
+            WinQueryWindowPos(displayState.mainFrame, &closedAt);
             Frame()->close();
         });
         EXPECT_EQ(driver.Run(), 0);
@@ -99,7 +99,7 @@ TEST_F(GermanProgramTest, LinesTitlesFieldsAndStoredPlaceUseDecimalPoints) {
     ProgramDriver driver;
     auto idle = std::make_shared<size_t>(0);
     driver.Then("first render again", IdleAfter(driver, idle), [&] {
-        WinQueryWindowPos(renderState.mainFrame, &reopenedAt);
+        WinQueryWindowPos(displayState.mainFrame, &reopenedAt);
         Frame()->close();
     });
     EXPECT_EQ(driver.Run(), 0);

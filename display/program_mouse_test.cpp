@@ -1,6 +1,9 @@
 // The whole program on Qt's offscreen platform, in-process, driven with the mouse: zoom by
 // dragging, history steps through the panel, recolouring with the right button.
+#include "display/display_state.h"
 #include "display/program_driver_testing.h"
+#include "palette/palette_state.h"
+#include "panel/history.h"
 
 #include <cstring>
 #include <functional>
@@ -31,18 +34,18 @@ TEST_F(MouseTest, ZoomAndHistoryThroughTheWidgets) {
     QImage beforeDrag;
     driver.Then(
         "client of 640 x 480",
-        [] { return renderState.clientWidth == 640 && renderState.clientHeight == 480; },
+        [] { return displayState.clientWidth == 640 && displayState.clientHeight == 480; },
         [&] {
             rangeBefore = renderState.xRange;
-            beforeDrag = PmClientSurface(renderState.mainClient);
+            beforeDrag = PmClientSurface(displayState.mainClient);
             QTest::mousePress(Client(), Qt::LeftButton, {}, ClientPoint(100, 400));
             QTest::mouseMove(Client(), ClientPoint(420, 300));
         });
     QImage duringDrag;
     driver.Then(
-        "box drawn", [] { return renderState.dragState == 1 && renderState.firstBox == 0; },
+        "box drawn", [] { return displayState.dragState == 1 && displayState.firstBox == 0; },
         [&] {
-            duringDrag = PmClientSurface(renderState.mainClient);
+            duringDrag = PmClientSurface(displayState.mainClient);
             QTest::mouseRelease(Client(), Qt::LeftButton, {}, ClientPoint(420, 300));
         });
     awaitRender("zoomed render");
@@ -50,14 +53,14 @@ TEST_F(MouseTest, ZoomAndHistoryThroughTheWidgets) {
     driver.Do("back", [&] {
         zoomed = ViewParams{renderState.xStart, renderState.yStart, renderState.xRange};
         EXPECT_EQ(renderState.xRange, rangeBefore / 2);
-        EXPECT_EQ(renderState.historyPos, 2);
+        EXPECT_EQ(HistoryPos(), 2);
         Click(IDB_BACK);
     });
     awaitRender("render after back");
     driver.Do("forward", [&] {
         EXPECT_EQ(renderState.xRange, rangeBefore);
         EXPECT_EQ(PanelText(IDE_XRANGE), "3.10000000000000008881784");
-        EXPECT_EQ(renderState.historyPos, 1);
+        EXPECT_EQ(HistoryPos(), 1);
         Click(IDB_FORWARD);
     });
     awaitRender("render after forward");
@@ -71,8 +74,8 @@ TEST_F(MouseTest, ZoomAndHistoryThroughTheWidgets) {
     driver.Pause(200);
     driver.Do("close", [&] {
         EXPECT_EQ(renderState.xRange, zoomed.xRange);
-        EXPECT_EQ(renderState.historyPos, 2);
-        EXPECT_EQ(renderState.dragState, 0);
+        EXPECT_EQ(HistoryPos(), 2);
+        EXPECT_EQ(displayState.dragState, 0);
         Frame()->close();
     });
     EXPECT_EQ(driver.Run(), 0);
@@ -103,7 +106,7 @@ TEST_F(MouseTest, RightClickRecoloursWithoutARender) {
     driver.Then("first render", IdleAfter(driver, idle), [&] {
         rendersBefore = LineLog::Instance().Count("DiveAllocImageBuffer");
         blitsBefore = LineLog::Instance().Count("DiveBlitImage");
-        before = PmClientSurface(renderState.mainClient);
+        before = PmClientSurface(displayState.mainClient);
         QTest::mouseClick(Client(), Qt::RightButton, {}, ClientPoint(10, 10));
     });
     driver.Then(
@@ -115,9 +118,9 @@ TEST_F(MouseTest, RightClickRecoloursWithoutARender) {
     QImage after;
     driver.Do("close", [&] {
         image = CurrentImage();
-        std::memcpy(palette, renderState.palette, sizeof palette);
-        after = PmClientSurface(renderState.mainClient);
-        EXPECT_EQ(renderState.colorSeed, 5);
+        std::memcpy(palette, paletteState.palette, sizeof palette);
+        after = PmClientSurface(displayState.mainClient);
+        EXPECT_EQ(paletteState.colorSeed, 5);
         EXPECT_EQ(PanelText(IDE_COLORSEED), "5");
         Frame()->close();
     });
@@ -139,7 +142,7 @@ TEST_F(MouseTest, ABlitDuringADragLeavesOnlyTheCurrentBox) {
     const Case cases[] = {
         {"right click",
          [] { QTest::mouseClick(Client(), Qt::RightButton, {}, ClientPoint(5, 5)); }},
-        {"repaint", [] { WinInvalidateRect(renderState.mainClient, nullptr, FALSE); }},
+        {"repaint", [] { WinInvalidateRect(displayState.mainClient, nullptr, FALSE); }},
         {"render ending", [] { Click(IDB_CALC); }},
     };
     for (const Case& c : cases) {
@@ -154,7 +157,7 @@ TEST_F(MouseTest, ABlitDuringADragLeavesOnlyTheCurrentBox) {
         });
         size_t blits = 0;
         driver.Then(
-            "first box", [] { return renderState.firstBox == 0; },
+            "first box", [] { return displayState.firstBox == 0; },
             [&] {
                 blits = LineLog::Instance().Count("DiveBlitImage 0x0000");
                 c.blit();
@@ -170,11 +173,11 @@ TEST_F(MouseTest, ABlitDuringADragLeavesOnlyTheCurrentBox) {
         uint32_t palette[256];
         QImage shown;
         driver.Then(
-            "second box", [] { return renderState.selBox.x2 == 400; },
+            "second box", [] { return displayState.selBox.x2 == 400; },
             [&] {
                 image = CurrentImage();
-                std::memcpy(palette, renderState.palette, sizeof palette);
-                shown = PmClientSurface(renderState.mainClient);
+                std::memcpy(palette, paletteState.palette, sizeof palette);
+                shown = PmClientSurface(displayState.mainClient);
                 QTest::mouseRelease(Client(), Qt::LeftButton, {}, ClientPoint(400, 0));
                 Frame()->close();
             });

@@ -1,6 +1,8 @@
 // The whole program on Qt's offscreen platform, in-process: a resized window gets a new
 // blitter set-up and shows the same image stretched over the new client.
+#include "display/display_state.h"
 #include "display/program_driver_testing.h"
+#include "palette/palette_state.h"
 
 #include <cstring>
 
@@ -21,16 +23,16 @@ TEST_F(ResizeTest, ResizingStretchesTheImageOverTheNewClient) {
         linesBefore = LineLog::Instance().Lines().size();
         // The frame shrinks by as much as the client should (Qt sizes are logical pixels).
         const qreal ratio = Client()->devicePixelRatioF();
-        const int shrink = qRound((renderState.clientWidth - 320) / ratio);
+        const int shrink = qRound((displayState.clientWidth - 320) / ratio);
         Frame()->resize(Frame()->width() - shrink, Frame()->height() - shrink);
     });
     size_t blitsAfterResize = 0;
     driver.Then(
         "client of 320 x 320",
-        [] { return renderState.clientWidth == 320 && renderState.clientHeight == 320; },
+        [] { return displayState.clientWidth == 320 && displayState.clientHeight == 320; },
         [&] {
             blitsAfterResize = LineLog::Instance().Count("DiveBlitImage 0x0000");
-            WinInvalidateRect(renderState.mainClient, nullptr, FALSE);
+            WinInvalidateRect(displayState.mainClient, nullptr, FALSE);
         });
     std::vector<uint8_t> image;
     uint32_t palette[256];
@@ -40,8 +42,8 @@ TEST_F(ResizeTest, ResizingStretchesTheImageOverTheNewClient) {
         [&] { return LineLog::Instance().Count("DiveBlitImage 0x0000") > blitsAfterResize; },
         [&] {
             image = CurrentImage();
-            std::memcpy(palette, renderState.palette, sizeof palette);
-            shown = PmClientSurface(renderState.mainClient);
+            std::memcpy(palette, paletteState.palette, sizeof palette);
+            shown = PmClientSurface(displayState.mainClient);
             Frame()->close();
         });
     EXPECT_EQ(driver.Run(), 0);
@@ -90,8 +92,8 @@ TEST_F(ResizeTest, ARefusedSizeKeepsTheImageOnScreen) {
         [&] {
             EXPECT_EQ(renderState.imageWidth, 0);
             image = CurrentImage();
-            std::memcpy(palette, renderState.palette, sizeof palette);
-            shown = PmClientSurface(renderState.mainClient);
+            std::memcpy(palette, paletteState.palette, sizeof palette);
+            shown = PmClientSurface(displayState.mainClient);
             Frame()->close();
         });
     EXPECT_EQ(driver.Run(), 0);

@@ -1,12 +1,15 @@
 // The whole program on Qt's offscreen platform, in-process: start-up and the first render on
 // screen, the stored window place, and the end of the program.
+#include "display/display_state.h"
 #include "display/program_driver_testing.h"
 #include "display/sizing.h"
 #include "engine/render_job.h"
 #include "engine/view.h"
 #include "palette/palette.h"
+#include "palette/palette_state.h"
 #include "palette/random.h"
 #include "platform/dive/dive_target.h"
+#include "worker/worker_state.h"
 
 #include <cstring>
 
@@ -25,12 +28,12 @@ std::vector<uint8_t> ReferenceImage(int width, int height) {
         renderState.imageHeight = height;
     }
     ResetView();
-    renderState.diveInstance = 0;
+    workerState.diveInstance = 0;
     RunRenderJob();
     std::vector<uint8_t> image = CurrentImage();
     delete[] renderState.imageBuffer;
     renderState.imageBuffer = nullptr;
-    renderState.diveBufferNumber = 0;
+    workerState.diveBufferNumber = 0;
     SetDiagSink(previous);
     return image;
 }
@@ -57,12 +60,12 @@ TEST_F(StartAndEndTest, FirstStartShowsTheDefaultView) {
     size_t blitsBeforeRepaint = 0;
     auto idle = std::make_shared<size_t>(0);
     driver.Then("first render done", IdleAfter(driver, idle), [&] {
-        shown = PmClientSurface(renderState.mainClient);
-        WinQueryWindowPos(renderState.mainFrame, &frame);
+        shown = PmClientSurface(displayState.mainClient);
+        WinQueryWindowPos(displayState.mainFrame, &frame);
         clsBeforeImage = LineLog::Instance().Count("CLS");
         blitsBeforeRepaint = LineLog::Instance().Count("DiveBlitImage 0x0000");
         // With an image on screen, a repaint blits it and erases no background.
-        WinInvalidateRect(renderState.mainClient, nullptr, FALSE);
+        WinInvalidateRect(displayState.mainClient, nullptr, FALSE);
     });
     driver.Then(
         "repainted",
@@ -90,10 +93,10 @@ TEST_F(StartAndEndTest, FirstStartShowsTheDefaultView) {
     EXPECT_EQ(frame.cy, FrameHeightFromClient(640));
 
     uint32_t palette[256] = {};
-    std::memset(renderState.palette, 0, sizeof renderState.palette);
+    std::memset(paletteState.palette, 0, sizeof paletteState.palette);
     SeedRandom(4);
     GeneratePalette();
-    std::memcpy(palette, renderState.palette, sizeof palette);
+    std::memcpy(palette, paletteState.palette, sizeof palette);
     ExpectSurfaceShows(shown, ReferenceImage(640, 640), 640, 640, palette);
 }
 
@@ -105,12 +108,12 @@ TEST_F(StartAndEndTest, CloseThenStartAgainRestoresTheFrame) {
         ProgramDriver driver;
         auto idle = std::make_shared<size_t>(0);
         driver.Then("first render", IdleAfter(driver, idle), [&] {
-            WinQueryWindowPos(renderState.mainFrame, &openedAt);
+            WinQueryWindowPos(displayState.mainFrame, &openedAt);
             Frame()->setGeometry(Frame()->geometry().translated(70, 45).adjusted(0, 0, -90, -60));
         });
         driver.Pause(200);
         driver.Do("close", [&] {
-            WinQueryWindowPos(renderState.mainFrame, &closedAt);
+            WinQueryWindowPos(displayState.mainFrame, &closedAt);
             Frame()->close();
         });
         EXPECT_EQ(driver.Run(), 0);
@@ -125,7 +128,7 @@ TEST_F(StartAndEndTest, CloseThenStartAgainRestoresTheFrame) {
     ProgramDriver driver;
     auto idle = std::make_shared<size_t>(0);
     driver.Then("first render again", IdleAfter(driver, idle), [&] {
-        WinQueryWindowPos(renderState.mainFrame, &reopenedAt);
+        WinQueryWindowPos(displayState.mainFrame, &reopenedAt);
         Frame()->close();
     });
     EXPECT_EQ(driver.Run(), 0);
@@ -175,9 +178,9 @@ TEST_F(StartAndEndTest, CloseAtOnceEndsTheProgram) {
         ProgramDriver driver;
         driver.Do("close", [] { Frame()->close(); });
         EXPECT_EQ(driver.Run(), 0);
-        EXPECT_EQ(renderState.renderThreadId, 0u);
-        EXPECT_EQ(renderState.diveInstance, 0u);
-        EXPECT_EQ(renderState.clientPS, NULLHANDLE);
+        EXPECT_EQ(workerState.renderThreadId, 0u);
+        EXPECT_EQ(workerState.diveInstance, 0u);
+        EXPECT_EQ(displayState.clientPS, NULLHANDLE);
     }
 }
 
@@ -208,7 +211,7 @@ TEST_F(StartAndEndTest, TooFewColoursEndsTheProgram) {
     const std::vector<std::string> lines = LineLog::Instance().Lines();
     EXPECT_EQ(lines, (std::vector<std::string>{std::string(ProgramDriver::ProgramPath()) + "\n",
                                                "Dive too few colors error\n"}));
-    EXPECT_EQ(renderState.mainFrame, NULLHANDLE);
+    EXPECT_EQ(displayState.mainFrame, NULLHANDLE);
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 // Shutdown: the render thread ends before anything it uses is released.
 #include "display/shutdown.h"
 
-#include "display/main_window.h"
+#include "display/display_state.h"
+#include "display/dive_setup.h"
 #include "engine/render_state.h"
 #include "platform/dos/dos.h"
 #include "platform/pm/pm.h"
+#include "worker/worker_state.h"
 
 #include <chrono>
 #include <thread>
@@ -18,11 +20,11 @@ void SleepMs(int ms) {
 // Asks the render thread to quit and waits for it. While the main thread waits it keeps serving
 // the thread's synchronous calls (title texts, the blitter set-up), so neither waits on the other.
 void StopRenderThread() {
-    if (renderState.renderThreadId == 0)
+    if (workerState.renderThreadId == 0)
         return;
-    TID tid = renderState.renderThreadId;
+    TID tid = workerState.renderThreadId;
     // The thread makes its queue only once it runs; until then the quit cannot be posted.
-    while (!WinPostQueueMsg(renderState.renderQueue, WM_QUIT, MPVOID, MPVOID)) {
+    while (!WinPostQueueMsg(workerState.renderQueue, WM_QUIT, MPVOID, MPVOID)) {
         if (DosWaitThread(&tid, DCWW_NOWAIT) != ERROR_THREAD_NOT_TERMINATED)
             break;
         SleepMs(1);
@@ -32,7 +34,7 @@ void StopRenderThread() {
     // the system refuses the raise, the thread keeps its class.
     DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, tid);
     DosWaitThread(&tid, DCWW_WAIT);
-    renderState.renderThreadId = 0;
+    workerState.renderThreadId = 0;
     // Only the ending render thread needs it; an engine used again in this process renders.
     renderState.quitRender = 0;
 }
@@ -46,9 +48,10 @@ void ShutdownDisplay() {
     renderState.abortRender = 1;
     // The render thread may still post its report to the panel: the handle stays as it is
     // until the thread has ended, and a post to the destroyed panel just fails.
-    WinDestroyWindow(renderState.controlPanel);
+    WinDestroyWindow(displayState.controlPanel);
     StopRenderThread();
-    renderState.controlPanel = NULLHANDLE;
+    displayState.controlPanel = NULLHANDLE;
+    workerState.controlPanel = NULLHANDLE;
     ReleaseClientPS();
     ReleaseDive();
 }

@@ -1,10 +1,12 @@
 // Main window sizing from the system values; the blit shows the image in the new frame at once.
 #include "display/sizing.h"
 
+#include "display/display_state.h"
 #include "engine/diagnostics.h"
 #include "engine/render_state.h"
 #include "platform/dive/dive.h"
 #include "platform/pm/pm.h"
+#include "worker/worker_state.h"
 
 #include <algorithm>
 #include <limits>
@@ -37,8 +39,8 @@ void ResizeMainWindow(int32_t width, int32_t height) {
     // y counts upward from the screen's bottom: this puts the frame's top on the screen's top,
     // even when the frame is taller than the screen.
     int32_t y = Saturated(int64_t(WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN)) - cy);
-    WinSetWindowPos(renderState.mainFrame, HWND_TOP, 0, y, cx, cy, SWP_SIZE | SWP_MOVE | SWP_SHOW);
+    WinSetWindowPos(displayState.mainFrame, HWND_TOP, 0, y, cx, cy, SWP_SIZE | SWP_MOVE | SWP_SHOW);
     ULONG rc =
-        DiveBlitImage(renderState.diveInstance, renderState.diveBufferNumber, DIVE_BUFFER_SCREEN);
+        DiveBlitImage(workerState.diveInstance, workerState.diveBufferNumber, DIVE_BUFFER_SCREEN);
     PrintDiag("DiveBlitImage 0x%04x\n", rc);
 }

@@ -2,10 +2,12 @@
 // top-left corner, and the one blit that follows.
 #include "display/sizing.h"
 
+#include "display/display_state.h"
 #include "engine/diagnostics.h"
 #include "engine/render_state.h"
 #include "platform/dive/dive.h"
 #include "platform/pm/pm.h"
+#include "worker/worker_state.h"
 
 #include <gtest/gtest.h>
 
@@ -34,18 +36,18 @@ class SizingTest : public ::testing::Test {
         frame = WinCreateStdWindow(HWND_DESKTOP, 0, &flags, "SizingTestClient", "Sizing", 0,
                                    NULLHANDLE, 0, &client);
         ASSERT_NE(frame, NULLHANDLE);
-        renderState.mainFrame = frame;
-        renderState.mainClient = client;
+        displayState.mainFrame = frame;
+        displayState.mainClient = client;
         // No DIVE instance: the blit fails with a code of its own, which must be the one printed.
-        renderState.diveInstance = 0;
-        renderState.diveBufferNumber = 0;
+        workerState.diveInstance = 0;
+        workerState.diveBufferNumber = 0;
         lines.clear();
         previousSink = SetDiagSink(RecordLine);
     }
     void TearDown() override {
         SetDiagSink(previousSink);
         WinDestroyWindow(frame);
-        renderState.mainFrame = renderState.mainClient = NULLHANDLE;
+        displayState.mainFrame = displayState.mainClient = NULLHANDLE;
         WinDestroyMsgQueue(queue);
         WinTerminate(anchor);
     }

@@ -1,14 +1,17 @@
 // Zoom by dragging a box with the left button; new colours with the right button.
 #include "display/zoom.h"
 
+#include "display/display_state.h"
 #include "display/shown_image.h"
 #include "engine/diagnostics.h"
 #include "engine/render_state.h"
 #include "palette/palette.h"
+#include "palette/palette_state.h"
 #include "panel/control_panel.h"
 #include "panel/history.h"
 #include "platform/dive/dive.h"
 #include "worker/render_thread.h"
+#include "worker/worker_state.h"
 
 #include <cstdint>
 #include <mutex>
@@ -27,27 +30,27 @@ LONG PointerY(MPARAM mp1) {
 void OutlineBox(const POINTL& from, const POINTL& to) {
     POINTL start = from;
     POINTL end = to;
-    GpiMove(renderState.clientPS, &start);
-    GpiBox(renderState.clientPS, DRO_OUTLINE, &end, 0, 0);
+    GpiMove(displayState.clientPS, &start);
+    GpiBox(displayState.clientPS, DRO_OUTLINE, &end, 0, 0);
 }
 
 // Redraws the last box in exclusive-or mode, which takes it off the screen or puts it back.
 void ToggleLastBox() {
-    GpiSetMix(renderState.clientPS, FM_XOR);
-    GpiSetColor(renderState.clientPS, CLR_WHITE);
-    OutlineBox(renderState.lastBox[0], renderState.lastBox[1]);
-    GpiSetMix(renderState.clientPS, FM_DEFAULT);
+    GpiSetMix(displayState.clientPS, FM_XOR);
+    GpiSetColor(displayState.clientPS, CLR_WHITE);
+    OutlineBox(displayState.lastBox[0], displayState.lastBox[1]);
+    GpiSetMix(displayState.clientPS, FM_DEFAULT);
 }
 
 bool ClientHasArea() {
-    return renderState.clientWidth > 0 && renderState.clientHeight > 0;
+    return displayState.clientWidth > 0 && displayState.clientHeight > 0;
 }
 
 // A release zooms only to a box with a width (a zero x range shows nothing; a release without
 // a move has none either, see the press), and only while the client and the image have an area
 // to divide by.
 bool SelectionIsZoomable() {
-    const SelectionBox& box = renderState.selBox;
+    const SelectionBox& box = displayState.selBox;
     int32_t imageWidth = 0;
     int32_t imageHeight = 0;
     ShownImageSize(&imageWidth, &imageHeight);
@@ -57,66 +60,66 @@ bool SelectionIsZoomable() {
 } // namespace
 
 void ZoomButton1Down(MPARAM mp1) {
-    if (renderState.dragState != 0)
+    if (displayState.dragState != 0)
         return;
-    WinSetCapture(HWND_DESKTOP, renderState.mainClient);
-    renderState.selBox.x1 = PointerX(mp1);
-    renderState.selBox.y1 = PointerY(mp1);
+    WinSetCapture(HWND_DESKTOP, displayState.mainClient);
+    displayState.selBox.x1 = PointerX(mp1);
+    displayState.selBox.y1 = PointerY(mp1);
     // The second corner starts at the press point, so that a release without a move selects
     // nothing instead of the box up to a corner left from an earlier drag.
-    renderState.selBox.x2 = renderState.selBox.x1;
-    renderState.selBox.y2 = renderState.selBox.y1;
-    renderState.dragState = 1;
-    renderState.firstBox = 1;
+    displayState.selBox.x2 = displayState.selBox.x1;
+    displayState.selBox.y2 = displayState.selBox.y1;
+    displayState.dragState = 1;
+    displayState.firstBox = 1;
 }
 
 void ZoomMouseMove(MPARAM mp1) {
-    if (renderState.dragState != 1)
+    if (displayState.dragState != 1)
         return;
     // Without a client area there are no proportions to keep; the drag waits for one.
     if (!ClientHasArea())
         return;
-    SelectionBox& box = renderState.selBox;
+    SelectionBox& box = displayState.selBox;
     box.x2 = PointerX(mp1);
     // The box's height follows from its width and the client's proportions; the product is
     // formed in 64 bits so that no size the platform can report overflows it.
-    int64_t height = (static_cast<int64_t>(box.x2 - box.x1) * renderState.clientHeight) /
-                     renderState.clientWidth;
+    int64_t height = (static_cast<int64_t>(box.x2 - box.x1) * displayState.clientHeight) /
+                     displayState.clientWidth;
     box.y2 = box.y1 - static_cast<int32_t>(height);
     DrawSelectionBox(box.x1, box.y1, box.x2, box.y2);
 }
 
 void DrawSelectionBox(LONG x1, LONG y1, LONG x2, LONG y2) {
-    GpiSetMix(renderState.clientPS, FM_XOR);
-    GpiSetColor(renderState.clientPS, CLR_WHITE);
+    GpiSetMix(displayState.clientPS, FM_XOR);
+    GpiSetColor(displayState.clientPS, CLR_WHITE);
     POINTL first = {x1, y1};
     POINTL second = {x2, y2};
-    if (renderState.firstBox == 1) {
+    if (displayState.firstBox == 1) {
         OutlineBox(first, second);
-        renderState.firstBox = 0;
+        displayState.firstBox = 0;
     } else {
-        OutlineBox(renderState.lastBox[0], renderState.lastBox[1]);
+        OutlineBox(displayState.lastBox[0], displayState.lastBox[1]);
         OutlineBox(first, second);
     }
-    renderState.lastBox[0] = first;
-    renderState.lastBox[1] = second;
-    GpiSetMix(renderState.clientPS, FM_DEFAULT);
+    displayState.lastBox[0] = first;
+    displayState.lastBox[1] = second;
+    GpiSetMix(displayState.clientPS, FM_DEFAULT);
 }
 
 void RedrawSelectionAfterBlit() {
-    if (renderState.dragState == 1 && renderState.firstBox == 0)
+    if (displayState.dragState == 1 && displayState.firstBox == 0)
         ToggleLastBox();
 }
 
 void TakeSelectionOffBeforeBlit() {
-    if (renderState.dragState == 1 && renderState.firstBox == 0) {
+    if (displayState.dragState == 1 && displayState.firstBox == 0) {
         ToggleLastBox();
-        renderState.firstBox = 1;
+        displayState.firstBox = 1;
     }
 }
 
 void NormalizeSelection() {
-    SelectionBox& box = renderState.selBox;
+    SelectionBox& box = displayState.selBox;
     if (box.x1 > box.x2)
         std::swap(box.x1, box.x2);
     if (box.y1 > box.y2)
@@ -130,9 +133,9 @@ void ZoomToSelection() {
     ShownImageSize(&shownWidth, &shownHeight);
     if (!ClientHasArea() || shownWidth <= 0)
         return;
-    const SelectionBox& box = renderState.selBox;
-    const double clientWidth = renderState.clientWidth;
-    const double clientHeight = renderState.clientHeight;
+    const SelectionBox& box = displayState.selBox;
+    const double clientWidth = displayState.clientWidth;
+    const double clientHeight = displayState.clientHeight;
     const double imageWidth = shownWidth;
     const double imageHeight = shownHeight;
     std::lock_guard<std::mutex> lock(renderState.viewLock);
@@ -146,32 +149,32 @@ void ZoomToSelection() {
 
 void ZoomButton1Up() {
     WinSetCapture(HWND_DESKTOP, NULLHANDLE);
-    if (renderState.dragState == 0)
+    if (displayState.dragState == 0)
         return;
     if (!SelectionIsZoomable()) {
         // Nothing to zoom to: take off a box that no blit will cover, and end the drag.
         TakeSelectionOffBeforeBlit();
-        renderState.dragState = 0;
+        displayState.dragState = 0;
         return;
     }
-    const SelectionBox& box = renderState.selBox;
+    const SelectionBox& box = displayState.selBox;
     PrintDiag("%d;%d - %d;%d\n", box.x1, box.y1, box.x2, box.y2);
     NormalizeSelection();
     ZoomToSelection();
     PushView();
-    renderState.dragState = 0;
+    displayState.dragState = 0;
     renderState.abortRender = 1;
-    WinPostQueueMsg(renderState.renderQueue, UM_RENDER, MPVOID, MPVOID);
+    WinPostQueueMsg(workerState.renderQueue, UM_RENDER, MPVOID, MPVOID);
 }
 
 void ZoomButton2Down() {
-    renderState.colorSeed = renderState.colorSeed + 1;
-    SeedColors(renderState.colorSeed);
-    DiveSetSourcePalette(renderState.diveInstance, 0, 256,
-                         reinterpret_cast<PBYTE>(renderState.palette));
+    paletteState.colorSeed = paletteState.colorSeed + 1;
+    SeedColors(paletteState.colorSeed);
+    DiveSetSourcePalette(workerState.diveInstance, 0, 256,
+                         reinterpret_cast<PBYTE>(paletteState.palette));
     ULONG rc =
-        DiveBlitImage(renderState.diveInstance, renderState.diveBufferNumber, DIVE_BUFFER_SCREEN);
+        DiveBlitImage(workerState.diveInstance, workerState.diveBufferNumber, DIVE_BUFFER_SCREEN);
     PrintDiag("DiveBlitImage 0x%04x\n", rc);
     RedrawSelectionAfterBlit();
-    RefreshPanel(renderState.controlPanel);
+    RefreshPanel(displayState.controlPanel);
 }

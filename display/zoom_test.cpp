@@ -1,16 +1,19 @@
 // The drag-box zoom and the right button, driven through the client procedure without a
 // window: the arithmetic, the state machine and the mended faults (no movement, no width, no
 // client area).
+#include "display/display_state.h"
 #include "display/main_window.h"
 #include "display/zoom.h"
 #include "engine/diagnostics.h"
 #include "engine/render_state.h"
 #include "engine/view.h"
 #include "palette/palette.h"
+#include "palette/palette_state.h"
 #include "palette/random.h"
 #include "panel/history.h"
 #include "platform/pm/pm.h"
 #include "worker/render_thread.h"
+#include "worker/worker_state.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +49,7 @@ class ZoomTest : public ::testing::Test {
     }
     void TearDown() override {
         SetDiagSink(previousSink);
-        renderState.renderQueue = NULLHANDLE;
+        workerState.renderQueue = NULLHANDLE;
         WinDestroyMsgQueue(queue);
         WinTerminate(anchor);
     }
@@ -54,16 +57,16 @@ class ZoomTest : public ::testing::Test {
     // The state of a program whose first render is done: default view, one history entry.
     void StartCase() {
         // Requests land in this thread's own queue, where the test can count them.
-        renderState.renderQueue = queue;
-        renderState.mainClient = NULLHANDLE;
-        renderState.clientPS = NULLHANDLE;
-        renderState.diveInstance = 0;
-        renderState.controlPanel = NULLHANDLE;
-        renderState.dragState = 0;
-        renderState.firstBox = 0;
-        renderState.selBox = SelectionBox{0, 0, 0, 0};
+        workerState.renderQueue = queue;
+        displayState.mainClient = NULLHANDLE;
+        displayState.clientPS = NULLHANDLE;
+        workerState.diveInstance = 0;
+        displayState.controlPanel = NULLHANDLE;
+        displayState.dragState = 0;
+        displayState.firstBox = 0;
+        displayState.selBox = SelectionBox{0, 0, 0, 0};
         renderState.abortRender = 0;
-        renderState.colorSeed = 4;
+        paletteState.colorSeed = 4;
         renderState.imageWidth = 0;
         renderState.imageHeight = 0;
         ResetView(); // 640 x 640, the default view
@@ -74,8 +77,8 @@ class ZoomTest : public ::testing::Test {
     }
 
     void SetSizes(int clientWidth, int clientHeight, int imageWidth, int imageHeight) {
-        renderState.clientWidth = clientWidth;
-        renderState.clientHeight = clientHeight;
+        displayState.clientWidth = clientWidth;
+        displayState.clientHeight = clientHeight;
         renderState.imageWidth = imageWidth;
         renderState.imageHeight = imageHeight;
     }
@@ -184,17 +187,17 @@ TEST_F(ZoomTest, DragSequences) {
         const ViewParams before{renderState.xStart, renderState.yStart, renderState.xRange};
         Run(c.events);
 
-        EXPECT_EQ(renderState.dragState, 0);
-        EXPECT_EQ(renderState.selBox.x1, c.box.x1);
-        EXPECT_EQ(renderState.selBox.y1, c.box.y1);
-        EXPECT_EQ(renderState.selBox.x2, c.box.x2);
-        EXPECT_EQ(renderState.selBox.y2, c.box.y2);
+        EXPECT_EQ(displayState.dragState, 0);
+        EXPECT_EQ(displayState.selBox.x1, c.box.x1);
+        EXPECT_EQ(displayState.selBox.y1, c.box.y1);
+        EXPECT_EQ(displayState.selBox.x2, c.box.x2);
+        EXPECT_EQ(displayState.selBox.y2, c.box.y2);
         if (c.line == nullptr) {
             EXPECT_TRUE(SelectionLines().empty());
             EXPECT_EQ(renderState.xStart, before.xStart);
             EXPECT_EQ(renderState.yStart, before.yStart);
             EXPECT_EQ(renderState.xRange, before.xRange);
-            EXPECT_EQ(renderState.historyPos, 1);
+            EXPECT_EQ(HistoryPos(), 1);
             EXPECT_EQ(renderState.abortRender.load(), 0);
             EXPECT_EQ(RenderRequests(), 0);
         } else {
@@ -207,10 +210,10 @@ TEST_F(ZoomTest, DragSequences) {
             EXPECT_EQ(renderState.yStart,
                       before.yStart + b.y1 * (((480.0 / 640.0) * before.xRange) / ch));
             EXPECT_EQ(renderState.xRange, ((b.x2 - b.x1) * before.xRange) / cw);
-            EXPECT_EQ(renderState.historyPos, 2);
-            EXPECT_EQ(renderState.history[1].xStart, renderState.xStart);
-            EXPECT_EQ(renderState.history[1].yStart, renderState.yStart);
-            EXPECT_EQ(renderState.history[1].xRange, renderState.xRange);
+            EXPECT_EQ(HistoryPos(), 2);
+            EXPECT_EQ(HistoryEntry(1).xStart, renderState.xStart);
+            EXPECT_EQ(HistoryEntry(1).yStart, renderState.yStart);
+            EXPECT_EQ(HistoryEntry(1).xRange, renderState.xRange);
             EXPECT_EQ(renderState.abortRender.load(), 1);
             EXPECT_EQ(RenderRequests(), 1);
         }
@@ -253,26 +256,26 @@ TEST_F(ZoomTest, RightClickRecoloursWithoutRendering) {
     SeedRandom(4);
     GeneratePalette();
     uint32_t before[256];
-    std::memcpy(before, renderState.palette, sizeof before);
+    std::memcpy(before, paletteState.palette, sizeof before);
 
     Run({{Ev::RightClick, 10, 10}});
-    EXPECT_EQ(renderState.colorSeed, 5);
+    EXPECT_EQ(paletteState.colorSeed, 5);
     uint32_t after[256];
-    std::memcpy(after, renderState.palette, sizeof after);
+    std::memcpy(after, paletteState.palette, sizeof after);
     EXPECT_NE(std::memcmp(before, after, sizeof before), 0);
     // The same build from the same starting palette gives the same colours.
-    std::memcpy(renderState.palette, before, sizeof before);
+    std::memcpy(paletteState.palette, before, sizeof before);
     SeedColors(5);
-    EXPECT_EQ(std::memcmp(renderState.palette, after, sizeof after), 0);
+    EXPECT_EQ(std::memcmp(paletteState.palette, after, sizeof after), 0);
 
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].rfind("DiveBlitImage 0x", 0), 0u) << lines[0];
     EXPECT_EQ(RenderRequests(), 0);
     EXPECT_EQ(renderState.abortRender.load(), 0);
-    EXPECT_EQ(renderState.historyPos, 1);
+    EXPECT_EQ(HistoryPos(), 1);
 
     Run({{Ev::RightClick, 10, 10}});
-    EXPECT_EQ(renderState.colorSeed, 6);
+    EXPECT_EQ(paletteState.colorSeed, 6);
 }
 
 } // namespace

@@ -9,9 +9,12 @@ uint8_t FoldCount(int32_t count) {
     return static_cast<uint8_t>(count);
 }
 
+int32_t IterationLimit(int32_t maxIter) {
+    return static_cast<int16_t>(static_cast<uint16_t>(maxIter & 0xffff));
+}
+
 int32_t EscapeCount(double px, double py, int32_t maxIter) {
-    // The limit is a 16-bit signed quantity: 65536 reads as 0, 40000 as -25536.
-    const int32_t limit = static_cast<int16_t>(static_cast<uint16_t>(maxIter & 0xffff));
+    const int32_t limit = IterationLimit(maxIter);
     int32_t count = 1;
     double x = px;
     double y = py;

@@ -7,6 +7,10 @@
 // become (count mod 256) + 1, of which the low 8 bits are kept (511 -> 0).
 uint8_t FoldCount(int32_t count);
 
+// The iteration limit as every engine reads it: the low 16 bits of maxIter as signed, so
+// 65536 reads as 0 and 40000 as -25536.
+int32_t IterationLimit(int32_t maxIter);
+
 // The escape count of p = c + i*y under z <- z^2 + p with the limit the low 16 bits of
 // maxIter read as signed (1..limit + 1; 1 for a limit <= 0 or |p|^2 >= 4).
 int32_t EscapeCount(double px, double py, int32_t maxIter);

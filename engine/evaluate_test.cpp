@@ -36,6 +36,15 @@ TEST(EscapeCount, CountsAndStoredBytes) {
     }
 }
 
+TEST(IterationLimit, TheLow16BitsAsSigned) {
+    const int32_t cases[][2] = {{256, 256},  {32767, 32767}, {32768, -32768}, {40000, -25536},
+                                {65535, -1}, {65536, 0},     {65792, 256},    {0, 0},
+                                {-1, -1},    {-65536, 0},    {0x7fffffff, -1}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(IterationLimit(c[0]), c[1]) << c[0];
+    }
+}
+
 TEST(EscapeCount, EscapeAtTheLimitItself) {
     // p = 0.26 escapes at count 30: with the limit 30 the escape still counts, with 29 the
     // loop stops before the test and gives 29 + 1, with 28 it gives 29.

@@ -16,12 +16,10 @@ void MirrorRows(int32_t count, int32_t axisRow, int32_t towardLast) {
     }
 }
 
-void RenderMirrored(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-    const std::vector<double>& yCoord = renderState.yCoord;
+MirrorPlan PlanMirror(const double* yCoord, int32_t y1, int32_t y2) {
     // Strict on both ends: a first or last row on the axis, or a NaN, renders everything.
     if (!(yCoord[y1] < 0.0 && yCoord[y2] > 0.0)) {
-        RenderRect(x1, y1, x2, y2);
-        return;
+        return {y1, y2, 0, 0, 0};
     }
     // The row nearest the axis; the first of two equally near rows wins, the last row never.
     int32_t m = y1;
@@ -33,10 +31,13 @@ void RenderMirrored(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     const int32_t below = m - y1;
     const int32_t above = y2 - m;
     if (below > above) {
-        RenderRect(x1, y1, x2, m);
-        MirrorRows(above, m, 1);
-    } else {
-        RenderRect(x1, m, x2, y2);
-        MirrorRows(below, m, 0);
+        return {y1, m, above, m, 1};
     }
+    return {m, y2, below, m, 0};
+}
+
+void RenderMirrored(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    const MirrorPlan plan = PlanMirror(renderState.yCoord.data(), y1, y2);
+    RenderRect(x1, plan.first, x2, plan.last);
+    MirrorRows(plan.count, plan.axisRow, plan.towardLast);
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -21,6 +22,33 @@ struct AxisCase {
     int32_t towardLast; // direction of the copies
     int32_t count;
 };
+
+TEST(PlanMirror, RowsToRenderAndToCopy) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct PlanCase {
+        const char* name;
+        std::vector<double> yCoord;
+        MirrorPlan want;
+    } cases[] = {
+        {"entirely above", {0.5, 1.5, 2.5}, {0, 2, 0, 0, 0}},
+        {"first row on the axis", {0.0, 1.0, 2.0}, {0, 2, 0, 0, 0}},
+        {"not a number", {nan, 1.0, 2.0}, {0, 2, 0, 0, 0}},
+        {"more rows below", {-3.0, -2.0, -1.0, 0.0, 1.0}, {0, 3, 1, 3, 1}},
+        {"more rows above", {-1.0, 0.0, 1.0, 2.0, 3.0}, {1, 4, 1, 1, 0}},
+        {"centred", {-2.0, -1.0, 0.0, 1.0, 2.0}, {2, 4, 2, 2, 0}},
+        {"two equally near rows", {-1.5, -0.5, 0.5, 1.5}, {1, 3, 1, 1, 0}},
+    };
+    for (const PlanCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int32_t last = static_cast<int32_t>(c.yCoord.size()) - 1;
+        const MirrorPlan plan = PlanMirror(c.yCoord.data(), 0, last);
+        EXPECT_EQ(plan.first, c.want.first);
+        EXPECT_EQ(plan.last, c.want.last);
+        EXPECT_EQ(plan.count, c.want.count);
+        EXPECT_EQ(plan.axisRow, c.want.axisRow);
+        EXPECT_EQ(plan.towardLast, c.want.towardLast);
+    }
+}
 
 TEST(RenderMirrored, AxisRowDirectionAndCount) {
     const double nan = std::numeric_limits<double>::quiet_NaN();

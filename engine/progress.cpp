@@ -1,18 +1,11 @@
 #include "engine/progress.h"
 
-#include "engine/render_job.h"
+#include "engine/counters.h"
 #include "engine/render_state.h"
-#include "platform/dos/dos.h"
-#include "platform/pm/pm.h"
 
 #include <cstdio>
 
-EngineClockFn engineClock = DosMsCount;
-ProgressTextFn progressText = ProgressToTitle;
-
-void ProgressToTitle(const char* text) {
-    WinSetWindowText(renderState.mainFrame, text);
-}
+std::atomic<ProgressTextFn> progressText{nullptr};
 
 void ReportProgress() {
     // Unsigned 32-bit difference, so a wrap of the clock is harmless.
@@ -27,5 +20,8 @@ void ReportProgress() {
     const int32_t area = job.imageHeight * job.imageWidth;
     char text[34];
     std::snprintf(text, sizeof text, "%2.2f%%", done * 97.0 / area);
-    progressText(text);
+    const ProgressTextFn sink = progressText.load();
+    if (sink != nullptr) {
+        sink(text);
+    }
 }

@@ -1,17 +1,15 @@
-// Progress shown in the main window's title while a render runs, and the hooks behind it.
+// Progress of a running render, and the sink it leaves the engine through.
 #pragma once
 
-#include "platform/os2def.h"
+#include "engine/clock.h"
 
-// The millisecond clock the engine reads (default DosMsCount); tests replace it.
-typedef ULONG (*EngineClockFn)();
-extern EngineClockFn engineClock;
+#include <atomic>
 
-// Where a progress text goes (default: the title of renderState.mainFrame).
+// Where a progress text goes. Nothing by default: the render thread installs the title of
+// its frame, the headless renderer its standard error.
 typedef void (*ProgressTextFn)(const char* text);
-extern ProgressTextFn progressText;
-void ProgressToTitle(const char* text);
+extern std::atomic<ProgressTextFn> progressText;
 
-// More than 600 ms after the last title: publishes the counters and shows
+// More than 600 ms after the last report: publishes the counters and reports
 // (computed + filled) * 97.0 / (height * width) with "%2.2f%%".
 void ReportProgress();

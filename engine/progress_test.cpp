@@ -7,8 +7,8 @@
 namespace {
 
 struct ClockCase {
-    ULONG last;
-    ULONG now;
+    uint32_t last;
+    uint32_t now;
     bool shown;
 };
 

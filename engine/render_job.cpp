@@ -1,11 +1,11 @@
 #include "engine/render_job.h"
 
+#include "engine/clock.h"
+#include "engine/counters.h"
 #include "engine/diagnostics.h"
 #include "engine/mirror.h"
-#include "engine/progress.h"
 #include "engine/render_state.h"
 #include "engine/view.h"
-#include "platform/dive/dive.h"
 
 #include <cstring>
 #include <new>
@@ -17,6 +17,15 @@ const RenderEngine plainEngine = {"plain", RenderMirrored};
 const RenderEngine* engines[8] = {&plainEngine};
 int engineCount = 1;
 std::atomic<const RenderEngine*> selectedEngine{&plainEngine};
+std::atomic<ImageSwapFn> releaseImage{nullptr};
+std::atomic<ImageSwapFn> attachImage{nullptr};
+
+void CallHook(const std::atomic<ImageSwapFn>& hook) {
+    const ImageSwapFn fn = hook.load();
+    if (fn != nullptr) {
+        fn();
+    }
+}
 
 } // namespace
 
@@ -50,14 +59,9 @@ const RenderEngine* SelectedRenderEngine() {
     return selectedEngine.load();
 }
 
-void PublishCounters() {
-    const RenderJob& job = renderState.job;
-    renderState.pointsComputed.store(static_cast<int32_t>(job.pointsComputed),
-                                     std::memory_order_relaxed);
-    renderState.pointsReused.store(static_cast<int32_t>(job.pointsReused),
-                                   std::memory_order_relaxed);
-    renderState.pointsFilled.store(static_cast<int32_t>(job.pointsFilled),
-                                   std::memory_order_relaxed);
+void SetImageSwapHooks(ImageSwapHooks hooks) {
+    releaseImage.store(hooks.release);
+    attachImage.store(hooks.attach);
 }
 
 bool PrepareRender() {
@@ -72,10 +76,10 @@ bool PrepareRender() {
         return false;
     }
     // Everything that can fail is obtained before the old image is given up, so a refused job
-    // leaves the previous image and its DIVE buffer on screen.
+    // leaves the previous image on screen.
     const size_t bytes = static_cast<size_t>(job.imageWidth) * job.imageHeight + 2048;
     uint8_t* buffer = new (std::nothrow) uint8_t[bytes];
-    // Cleared before DIVE knows it: a blit may show the new buffer at once.
+    // Cleared before the attach hook sees it: a blit may show the new buffer at once.
     if (buffer != nullptr) {
         std::memset(buffer, 0, bytes);
     }
@@ -101,20 +105,13 @@ bool PrepareRender() {
     job.escapeCountSum = 0;
     PublishCounters();
 
-    // The DIVE buffer goes before the memory it wraps, so a blit never reads freed memory.
-    DiveFreeImageBuffer(renderState.diveInstance, renderState.diveBufferNumber.load());
-    renderState.diveBufferNumber.store(0);
+    // The release goes before the memory, so a blit never reads freed memory.
+    CallHook(releaseImage);
     delete[] renderState.imageBuffer;
     renderState.imageBuffer = buffer;
     renderState.bufferWidth = job.imageWidth;
     renderState.bufferHeight = job.imageHeight;
-
-    ULONG bufferNumber = 0;
-    const ULONG rc =
-        DiveAllocImageBuffer(renderState.diveInstance, &bufferNumber, FOURCC_LUT8, job.imageWidth,
-                             job.imageHeight, job.imageWidth, renderState.imageBuffer);
-    renderState.diveBufferNumber.store(bufferNumber);
-    PrintDiag("DiveAllocImageBuffer: %d\n", static_cast<int>(rc));
+    CallHook(attachImage);
 
     ComputeCoordTables();
     renderState.lastProgressMs = engineClock();
@@ -128,10 +125,10 @@ void RunRenderJob() {
     if (!PrepareRender()) {
         return;
     }
-    const ULONG t0 = engineClock();
+    const uint32_t t0 = engineClock();
     SelectedRenderEngine()->render(0, 0, renderState.job.imageWidth - 1,
                                    renderState.job.imageHeight - 1);
-    const ULONG t1 = engineClock();
+    const uint32_t t1 = engineClock();
     PublishCounters();
     renderState.renderSeconds.store((static_cast<double>(t1) - static_cast<double>(t0)) / 1000.0,
                                     std::memory_order_relaxed);

@@ -20,14 +20,21 @@ void SelectRenderEngine(const RenderEngine* engine);
 void RegisterRenderEngine(const RenderEngine* engine);
 const RenderEngine* SelectedRenderEngine();
 
-// Copies the view, size and limit for the job, replaces the image buffer and its DIVE buffer
-// with cleared ones of the job's size, builds the coordinate tables and starts the progress
-// clock. Returns false (one diagnostic line, previous image and DIVE buffer kept, nothing
-// else changed) when the size lies outside 1..16384 or the memory cannot be had.
-bool PrepareRender();
+// Whoever shows the image hears of its replacement: release runs before the old image is
+// freed, attach once the new one (renderState.imageBuffer, bufferWidth x bufferHeight) is in
+// place. The render thread installs the video buffer's; by default there are none.
+typedef void (*ImageSwapFn)();
+struct ImageSwapHooks {
+    ImageSwapFn release;
+    ImageSwapFn attach;
+};
+void SetImageSwapHooks(ImageSwapHooks hooks);
 
-// Publishes the job's plain counters to the atomic counters of renderState.
-void PublishCounters();
+// Copies the view, size and limit for the job, replaces the image buffer with a cleared one of
+// the job's size (around the swap hooks), builds the coordinate tables and starts the progress
+// clock. Returns false (one diagnostic line, previous image kept, nothing else changed) when
+// the size lies outside 1..16384 or the memory cannot be had.
+bool PrepareRender();
 
 // Clears abortRender, prepares, renders with the selected engine and records renderSeconds.
 void RunRenderJob();

@@ -1,12 +1,11 @@
+#include "engine/clock.h"
 #include "engine/diagnostics.h"
 #include "engine/evaluate.h"
 #include "engine/render_job.h"
 #include "engine/subdivide.h"
 #include "engine/test_support.h"
-#include "platform/dive/dive.h"
-#include "platform/dos/dos.h"
-
-#include "platform/dos/test_watchdog.h"
+#include "engine/view.h"
+#include "testing/core/watchdog.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -20,22 +19,36 @@ void RecordDiag(const char* line) {
     diagLines.push_back(line);
 }
 
-// A DIVE instance without display, the diagnostics recorded, the view set per test.
+// What the swap hooks saw: the image about to go at each release, the new one and its size at
+// each attach.
+struct SwapCall {
+    bool attach;
+    uint8_t* image;
+    int32_t width;
+    int32_t height;
+};
+std::vector<SwapCall> swapCalls;
+void RecordRelease() {
+    swapCalls.push_back({false, renderState.imageBuffer, 0, 0});
+}
+void RecordAttach() {
+    swapCalls.push_back(
+        {true, renderState.imageBuffer, renderState.bufferWidth, renderState.bufferHeight});
+}
+
+// The diagnostics and the swap hooks recorded, the view set per test.
 class RenderJobTest : public testing::Test {
   protected:
     void SetUp() override {
         savedSink = SetDiagSink(RecordDiag);
         diagLines.clear();
-        ASSERT_EQ(DiveOpen(&instance, TRUE, nullptr), DIVE_SUCCESS);
-        renderState.diveInstance = instance;
+        swapCalls.clear();
+        SetImageSwapHooks({RecordRelease, RecordAttach});
     }
     void TearDown() override {
-        DiveFreeImageBuffer(instance, renderState.diveBufferNumber.load());
-        renderState.diveBufferNumber.store(0);
+        SetImageSwapHooks({nullptr, nullptr});
         delete[] renderState.imageBuffer;
         renderState.imageBuffer = nullptr;
-        renderState.diveInstance = 0;
-        DiveClose(instance);
         SetDiagSink(savedSink);
     }
     static void SetView(int32_t width, int32_t height, double xStart, double yStart, double xRange,
@@ -49,13 +62,9 @@ class RenderJobTest : public testing::Test {
         renderState.maxIter = maxIter;
     }
     static void SetDefaultView(int32_t width, int32_t height) {
-        SetView(width, height, 0, 0, 0, 0);
         // The reset's view for this size, without its width check.
-        std::lock_guard<std::mutex> lock(renderState.viewLock);
-        renderState.xStart = -2.1;
-        renderState.xRange = 3.1;
-        renderState.maxIter = 256;
-        renderState.yStart = ((-renderState.xRange) * height / width) / 2.0;
+        const ViewParams view = StartupView(width, height);
+        SetView(width, height, view.xStart, view.yStart, view.xRange, STARTUP_MAX_ITER);
     }
     static size_t SetPixels() {
         size_t n = 0;
@@ -65,18 +74,22 @@ class RenderJobTest : public testing::Test {
         }
         return n;
     }
-    HDIVE instance = 0;
     DiagSink savedSink = nullptr;
 };
 
-TEST_F(RenderJobTest, FirstJobAllocatesAndReportsTheBuffer) {
+TEST_F(RenderJobTest, FirstJobAllocatesAClearedImageBetweenTheHooks) {
     ASSERT_EQ(renderState.imageBuffer, nullptr);
-    ASSERT_EQ(renderState.diveBufferNumber.load(), 0u);
     SetDefaultView(640, 640);
     ASSERT_TRUE(PrepareRender());
-    ASSERT_EQ(diagLines.size(), 1u);
-    EXPECT_EQ(diagLines[0], "DiveAllocImageBuffer: 0\n");
-    EXPECT_NE(renderState.diveBufferNumber.load(), 0u);
+    // Nothing to say: the video buffer and its line belong to whoever installs the hooks.
+    EXPECT_TRUE(diagLines.empty());
+    ASSERT_EQ(swapCalls.size(), 2u);
+    EXPECT_FALSE(swapCalls[0].attach);
+    EXPECT_EQ(swapCalls[0].image, nullptr);
+    EXPECT_TRUE(swapCalls[1].attach);
+    EXPECT_EQ(swapCalls[1].image, renderState.imageBuffer);
+    EXPECT_EQ(swapCalls[1].width, 640);
+    EXPECT_EQ(swapCalls[1].height, 640);
     EXPECT_EQ(renderState.bufferWidth, 640);
     EXPECT_EQ(renderState.bufferHeight, 640);
     // 640 * 640 + 2048 = 411648 bytes, all cleared, the slack included.
@@ -87,23 +100,36 @@ TEST_F(RenderJobTest, FirstJobAllocatesAndReportsTheBuffer) {
     EXPECT_EQ(renderState.yCoord[320], 0.0);
 }
 
-TEST_F(RenderJobTest, EveryJobReplacesBothBuffersAndRendersAgain) {
+TEST_F(RenderJobTest, EveryJobReplacesTheImageAndRendersAgain) {
     SetDefaultView(64, 48);
     RunRenderJob();
-    const ULONG firstNumber = renderState.diveBufferNumber.load();
+    uint8_t* firstImage = renderState.imageBuffer;
     const int32_t computed = renderState.pointsComputed.load();
     const int32_t filled = renderState.pointsFilled.load();
     const std::vector<uint8_t> first(renderState.imageBuffer, renderState.imageBuffer + 64 * 48);
     // The job started with abortRender set runs to the end: the flag is cleared first.
     renderState.abortRender.store(1);
     RunRenderJob();
-    EXPECT_NE(renderState.diveBufferNumber.load(), firstNumber);
+    // The release names the old image while it still exists; the attach the new one.
+    ASSERT_EQ(swapCalls.size(), 4u);
+    EXPECT_FALSE(swapCalls[2].attach);
+    EXPECT_EQ(swapCalls[2].image, firstImage);
+    EXPECT_TRUE(swapCalls[3].attach);
+    EXPECT_EQ(swapCalls[3].image, renderState.imageBuffer);
     EXPECT_EQ(renderState.pointsComputed.load(), computed);
     EXPECT_EQ(renderState.pointsFilled.load(), filled);
     EXPECT_EQ(std::vector<uint8_t>(renderState.imageBuffer, renderState.imageBuffer + 64 * 48),
               first);
     EXPECT_EQ(SetPixels(), 64u * 48u);
-    EXPECT_EQ(diagLines.size(), 2u);
+    EXPECT_TRUE(diagLines.empty());
+}
+
+TEST_F(RenderJobTest, WithoutHooksTheJobStillRenders) {
+    SetImageSwapHooks({nullptr, nullptr});
+    SetDefaultView(32, 24);
+    RunRenderJob();
+    EXPECT_EQ(SetPixels(), 32u * 24u);
+    EXPECT_TRUE(swapCalls.empty());
 }
 
 TEST_F(RenderJobTest, TheJobKeepsItsOwnCopyOfTheView) {
@@ -121,7 +147,7 @@ TEST_F(RenderJobTest, RefusedSizesKeepThePreviousImage) {
     SetDefaultView(40, 30);
     RunRenderJob();
     uint8_t* image = renderState.imageBuffer;
-    const ULONG number = renderState.diveBufferNumber.load();
+    const size_t swaps = swapCalls.size();
     const int32_t computed = renderState.pointsComputed.load();
     const std::vector<uint8_t> pixels(image, image + 40 * 30);
     const int32_t sizes[][2] = {{0, 640}, {640, 0}, {-1, 5}, {16385, 1}, {1, 16385}, {0, 0}};
@@ -133,7 +159,7 @@ TEST_F(RenderJobTest, RefusedSizesKeepThePreviousImage) {
         ASSERT_EQ(diagLines.size(), 1u);
         EXPECT_EQ(diagLines[0].rfind("Render refused: image size ", 0), 0u) << diagLines[0];
         EXPECT_EQ(renderState.imageBuffer, image);
-        EXPECT_EQ(renderState.diveBufferNumber.load(), number);
+        EXPECT_EQ(swapCalls.size(), swaps);
         EXPECT_EQ(renderState.bufferWidth, 40);
         EXPECT_EQ(renderState.pointsComputed.load(), computed);
         EXPECT_EQ(std::vector<uint8_t>(image, image + 40 * 30), pixels);
@@ -159,7 +185,7 @@ TEST_F(RenderJobTest, ExtremeSizesRenderCompletely) {
 
 TEST_F(RenderJobTest, SecondsComeFromTheTwoClockReadings) {
     // 1 x 1: the readings are the end of the preparation, t0, one progress check and t1.
-    static const ULONG readings[] = {500, 1000, 1000, 2234};
+    static const uint32_t readings[] = {500, 1000, 1000, 2234};
     static size_t next = 0;
     next = 0;
     EngineClockFn saved = engineClock;
@@ -276,9 +302,9 @@ TEST_F(RenderJobTest, AfterTheQuitNoJobClearsTheAbort) {
 }
 
 std::atomic<bool> jobPrepared{false};
-ULONG ClockThatSeesThePreparation() {
+uint32_t ClockThatSeesThePreparation() {
     jobPrepared.store(true);
-    return DosMsCount();
+    return EngineMsCount();
 }
 
 TEST_F(RenderJobTest, MainThreadWritesWhileTheJobRuns) {

@@ -1,4 +1,25 @@
 #include "engine/render_state.h"
 
-// Zero-filled as a global: every field is 0, 0.0 or a null handle until something writes it.
+// Zero-filled as a global: every field is 0 or 0.0 until something writes it.
 RenderState renderState;
+
+void ResetRenderState() {
+    RenderState& s = renderState;
+    s.xStart = 0.0;
+    s.yStart = 0.0;
+    s.xRange = 0.0;
+    s.maxIter = 0;
+    s.imageWidth = 0;
+    s.imageHeight = 0;
+    s.job = RenderJob{};
+    s.imageBuffer = nullptr;
+    s.bufferWidth = 0;
+    s.bufferHeight = 0;
+    s.pointsComputed = 0;
+    s.pointsReused = 0;
+    s.pointsFilled = 0;
+    s.lastProgressMs = 0;
+    s.renderSeconds = 0.0;
+    s.abortRender = 0;
+    s.quitRender = 0;
+}

@@ -1,8 +1,6 @@
-// The one program-wide record that both threads share, zero-filled at start.
+// The engine's part of the program's record: the view request, the job, the image, its tables
+// and counters, the abort and quit flags. Both threads share it; zero-filled at start.
 #pragma once
-
-#include "platform/dive/dive.h"
-#include "platform/pm/pm.h"
 
 #include <atomic>
 #include <cstdint>
@@ -14,15 +12,6 @@ struct ViewParams {
     double yStart;
     double xRange;
 };
-
-struct SelectionBox {
-    int32_t x1;
-    int32_t y1;
-    int32_t x2;
-    int32_t y2;
-};
-
-#define HISTORY_SIZE 200
 
 // A render job's own copy of the view, limit and size (taken under viewLock when it prepares)
 // and its plain counters, published to the atomic counters below. Render thread only.
@@ -53,8 +42,8 @@ struct RenderState {
     std::mutex viewLock;
 
     // The image and its tables: written by the render thread only. The tables are sized for
-    // each job; bufferWidth x bufferHeight is the size imageBuffer and its DIVE buffer were
-    // made for (atomic: the main thread reads it to set the blitter up for the shown image).
+    // each job; bufferWidth x bufferHeight is the size imageBuffer was made for (atomic: the
+    // main thread reads it to set the blitter up for the shown image).
     RenderJob job;
     uint8_t* imageBuffer;
     std::atomic<int32_t> bufferWidth;
@@ -62,7 +51,7 @@ struct RenderState {
     std::vector<double> xCoord;
     std::vector<double> yCoord;
 
-    // Statistics of the current or last render; read by the main thread after UM_RENDERDONE.
+    // Statistics of the current or last render; read by the main thread after the render ends.
     std::atomic<int32_t> pointsComputed;
     std::atomic<int32_t> pointsReused;
     std::atomic<int32_t> pointsFilled;
@@ -72,31 +61,10 @@ struct RenderState {
     // Set once when the program ends: from then on no job clears abortRender, so a request
     // taken just before the quit stops at its first rectangle instead of rendering in full.
     std::atomic<int32_t> quitRender;
-
-    // Handles kept by the display, the panel and the render thread.
-    HAB mainAnchor;
-    HWND mainFrame;
-    HWND mainClient;
-    HWND controlPanel;
-    HPS clientPS;
-    HDC clientDC;
-    SIZEL psSize;
-    int32_t clientWidth;
-    int32_t clientHeight;
-    std::atomic<HMQ> renderQueue;
-    TID renderThreadId;
-    HDIVE diveInstance;
-    std::atomic<ULONG> diveBufferNumber;
-
-    // Colours, zoom selection and view history: main thread only.
-    int32_t colorSeed;
-    uint32_t palette[256];
-    int32_t dragState;
-    SelectionBox selBox;
-    int32_t firstBox;
-    POINTL lastBox[2];
-    ViewParams history[HISTORY_SIZE];
-    int32_t historyPos;
 };
 
 extern RenderState renderState;
+
+// Back to the zero-filled start (a second run in the same process). The lock is left alone;
+// the caller must not hold it. The image is forgotten, not freed: its owner frees it first.
+void ResetRenderState();

@@ -57,11 +57,11 @@ struct ProgressSnapshot {
 };
 
 inline std::vector<ProgressSnapshot> recordedProgress;
-inline ULONG fakeNow = 0;
-inline ULONG fakeStep = 0; // added after every reading
+inline uint32_t fakeNow = 0;
+inline uint32_t fakeStep = 0; // added after every reading
 
-inline ULONG FakeClock() {
-    const ULONG now = fakeNow;
+inline uint32_t FakeClock() {
+    const uint32_t now = fakeNow;
     fakeNow += fakeStep;
     return now;
 }
@@ -75,7 +75,7 @@ inline void RecordProgress(const char* text) {
 struct ProgressProbe {
     EngineClockFn savedClock = engineClock;
     ProgressTextFn savedText = progressText;
-    ProgressProbe(ULONG start, ULONG step) {
+    ProgressProbe(uint32_t start, uint32_t step) {
         fakeNow = start;
         fakeStep = step;
         recordedProgress.clear();

@@ -2,18 +2,41 @@
 
 #include "engine/render_state.h"
 
+ViewParams StartupView(int32_t width, int32_t height) {
+    const double xRange = 3.1;
+    return {-2.1, ((-xRange) * height / width) / 2.0, xRange};
+}
+
+void ChangeView(const ViewChange& change) {
+    std::lock_guard<std::mutex> lock(renderState.viewLock);
+    if (change.view) {
+        renderState.xStart = change.view->xStart;
+        renderState.yStart = change.view->yStart;
+        renderState.xRange = change.view->xRange;
+    }
+    if (change.maxIter) {
+        renderState.maxIter = *change.maxIter;
+    }
+    if (change.imageWidth) {
+        renderState.imageWidth = *change.imageWidth;
+    }
+    if (change.imageHeight) {
+        renderState.imageHeight = *change.imageHeight;
+    }
+}
+
 void ResetView() {
     std::lock_guard<std::mutex> lock(renderState.viewLock);
-    renderState.xStart = -2.1;
-    renderState.xRange = 3.1;
-    renderState.maxIter = 256;
+    renderState.maxIter = STARTUP_MAX_ITER;
     // Only the width is checked; a width in range keeps whatever height was chosen.
     if (renderState.imageWidth < 50 || renderState.imageWidth > 2000) {
         renderState.imageWidth = 640;
         renderState.imageHeight = 640;
     }
-    renderState.yStart =
-        ((-renderState.xRange) * renderState.imageHeight / renderState.imageWidth) / 2.0;
+    const ViewParams view = StartupView(renderState.imageWidth, renderState.imageHeight);
+    renderState.xStart = view.xStart;
+    renderState.yStart = view.yStart;
+    renderState.xRange = view.xRange;
 }
 
 void CopyViewForJob() {

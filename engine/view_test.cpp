@@ -18,6 +18,31 @@ struct ResetCase {
     double wantYStart;
 };
 
+TEST(StartupView, CentredOnTheAxisForTheSize) {
+    const ViewParams square = StartupView(640, 640);
+    EXPECT_EQ(square.xStart, -2.1);
+    EXPECT_EQ(square.xRange, 3.1);
+    EXPECT_EQ(square.yStart, -1.55);
+    // The product first, then the divisions: (-3.1 * 300) / 800 / 2.
+    EXPECT_EQ(StartupView(800, 300).yStart, ((-3.1) * 300 / 800) / 2.0);
+    EXPECT_EQ(StartupView(1, 16384).yStart, ((-3.1) * 16384 / 1) / 2.0);
+}
+
+TEST(ChangeView, WritesOnlyThePartsGiven) {
+    ChangeView(
+        {.view = ViewParams{1.0, 2.0, 3.0}, .maxIter = 77, .imageWidth = 90, .imageHeight = 60});
+    ChangeView({.view = ViewParams{-1.0, -2.0, 0.5}});
+    ChangeView({.imageHeight = 45});
+    ChangeView({.maxIter = 12});
+    std::lock_guard<std::mutex> lock(renderState.viewLock);
+    EXPECT_EQ(renderState.xStart, -1.0);
+    EXPECT_EQ(renderState.yStart, -2.0);
+    EXPECT_EQ(renderState.xRange, 0.5);
+    EXPECT_EQ(renderState.maxIter, 12);
+    EXPECT_EQ(renderState.imageWidth, 90);
+    EXPECT_EQ(renderState.imageHeight, 45);
+}
+
 TEST(ResetView, SizeCheckAndCentring) {
     const ResetCase cases[] = {
         {0, 0, 640, 640, -1.55},         {49, 300, 640, 640, -1.55},

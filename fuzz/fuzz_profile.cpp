@@ -121,10 +121,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (WinRestoreWindowPos("Kaleidra", "WinPos", frame)) {
         const SWP after = Position();
         FUZZ_CHECK(after.cx > 0 && after.cy > 0 && after.cx <= 32767 && after.cy <= 32767);
-        // What start-up restored is what the next close stores, and that comes back. (The
-        // store's own answer is not asked here: after a malformed profile it is FALSE although
-        // the value was written; fuzz/replay/profile_store_test.cpp shows it.)
-        WinStoreWindowPos("Kaleidra", "WinPos", frame);
+        // What start-up restored is what the next close stores, and that comes back: a file
+        // read as a profile is one that a store replaces.
+        FUZZ_CHECK(WinStoreWindowPos("Kaleidra", "WinPos", frame));
         FUZZ_CHECK(WinSetWindowPos(frame, HWND_TOP, 40, 30, 320, 240, SWP_MOVE | SWP_SIZE));
         FUZZ_CHECK(WinRestoreWindowPos("Kaleidra", "WinPos", frame));
         FUZZ_CHECK(SamePlace(Position(), after));

@@ -2,11 +2,11 @@
 // message or gives options that are all in range, and resolves to a finite view.
 //
 // Input: the arguments after the program name, separated by zero bytes.
+#include "engine/demo_views.h"
 #include "engine/fast/fast_engine.h"
 #include "engine/render_job.h"
 #include "engine/view.h"
 #include "fuzz/fuzz_check.h"
-#include "panel/demo_views.h"
 #include "tools/render_options.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #include "palette/palette.h"
 
-#include "engine/render_state.h"
+#include "palette/palette_state.h"
 #include "palette/random.h"
 
 #include <cstring>
@@ -56,9 +56,9 @@ void GeneratePalette() {
         const double stepGreen = static_cast<double>(key.green - previous.green) / length;
         const double stepBlue = static_cast<double>(key.blue - previous.blue) / length;
         for (int32_t i = 0; i < length; i++) {
-            renderState.palette[w] = PaletteWord(Component(previous.red, stepRed, i),
-                                                 Component(previous.green, stepGreen, i),
-                                                 Component(previous.blue, stepBlue, i));
+            paletteState.palette[w] = PaletteWord(Component(previous.red, stepRed, i),
+                                                  Component(previous.green, stepGreen, i),
+                                                  Component(previous.blue, stepBlue, i));
             w++;
         }
         previous = key;
@@ -69,11 +69,11 @@ void InterleavePalette() {
     uint32_t first[255];
     uint32_t second[255];
     GeneratePalette();
-    std::memcpy(first, renderState.palette, sizeof first);
+    std::memcpy(first, paletteState.palette, sizeof first);
     GeneratePalette();
-    std::memcpy(second, renderState.palette, sizeof second);
+    std::memcpy(second, paletteState.palette, sizeof second);
     for (int k = 0; k < 255; k++) {
-        renderState.palette[k] = (k % 2 == 0) ? first[k] : second[k];
+        paletteState.palette[k] = (k % 2 == 0) ? first[k] : second[k];
     }
 }
 

@@ -1,5 +1,5 @@
 // Random palettes: gradients from black through 1 to 10 key colours, or two interleaved.
-// Each build writes renderState.palette only; entry 255 is never written.
+// Each build writes paletteState.palette only; entry 255 is never written.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
-#include "engine/render_state.h"
 #include "palette/palette.h"
+#include "palette/palette_state.h"
 #include "palette/random.h"
 
 #include <algorithm>
@@ -12,12 +12,12 @@ using Palette = std::array<uint32_t, 256>;
 
 Palette Current() {
     Palette p;
-    std::copy(std::begin(renderState.palette), std::end(renderState.palette), p.begin());
+    std::copy(std::begin(paletteState.palette), std::end(paletteState.palette), p.begin());
     return p;
 }
 
 void FillPalette(uint32_t word) {
-    std::fill(std::begin(renderState.palette), std::end(renderState.palette), word);
+    std::fill(std::begin(paletteState.palette), std::end(paletteState.palette), word);
 }
 
 uint32_t Word(int r, int g, int b) {
@@ -118,8 +118,8 @@ TEST(NewPalette, RemainderFiveIsSingleSixIsInterleaved) {
         FillPalette(0x01abcdef);
         SeedColors(c.seed);
         EXPECT_EQ(Current(), want);
-        EXPECT_EQ(renderState.palette[0], 0x01000000u);
-        EXPECT_EQ(renderState.palette[255], 0x01abcdefu);
+        EXPECT_EQ(paletteState.palette[0], 0x01000000u);
+        EXPECT_EQ(paletteState.palette[255], 0x01abcdefu);
     }
 }
 
@@ -148,8 +148,8 @@ TEST(SeedColors, EntryZeroBlackAndEntry255NeverWritten) {
     FillPalette(0);
     for (int32_t seed = -20; seed < 200; seed++) {
         SeedColors(seed);
-        ASSERT_EQ(renderState.palette[0], 0x01000000u) << seed;
-        ASSERT_EQ(renderState.palette[255], 0u) << seed;
+        ASSERT_EQ(paletteState.palette[0], 0x01000000u) << seed;
+        ASSERT_EQ(paletteState.palette[255], 0u) << seed;
     }
 }
 

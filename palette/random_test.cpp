@@ -1,5 +1,5 @@
 #include "palette/random.h"
-#include "platform/dos/test_watchdog.h"
+#include "testing/core/watchdog.h"
 
 #include <gtest/gtest.h>
 #include <thread>

@@ -1,15 +1,17 @@
 #include "panel/control_panel.h"
 
-#include "display/sizing.h"
 #include "engine/diagnostics.h"
 #include "engine/render_state.h"
 #include "engine/view.h"
 #include "palette/palette.h"
-#include "panel/demo_views.h"
+#include "palette/palette_state.h"
+#include "panel/demo_pick.h"
 #include "panel/history.h"
 #include "panel/panel_fields.h"
 #include "resources/dialog.h"
 #include "worker/render_thread.h"
+#include "worker/window_sizer.h"
+#include "worker/worker_state.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -19,7 +21,7 @@
 namespace {
 
 void PostRenderRequest() {
-    WinPostQueueMsg(renderState.renderQueue.load(), UM_RENDER, MPVOID, MPVOID);
+    WinPostQueueMsg(workerState.renderQueue.load(), UM_RENDER, MPVOID, MPVOID);
 }
 
 // snprintf bounds every text to the buffer: a "%.23f" of a huge value (1e300 has over 300
@@ -39,18 +41,18 @@ void SetFieldInt(HWND panel, ULONG id, int value) {
 // "Color seed": a palette from the typed seed, shown at once; colorSeed stays as it is, so
 // the next refresh shows it again and the right mouse button goes on from it.
 void RecolorFromTypedSeed(HWND panel) {
-    int seed = ReadFieldInt(panel, IDE_COLORSEED, renderState.colorSeed);
+    int seed = ReadFieldInt(panel, IDE_COLORSEED, paletteState.colorSeed);
     SeedColors(seed);
-    DiveSetSourcePalette(renderState.diveInstance, 0, 256,
-                         reinterpret_cast<PBYTE>(renderState.palette));
-    ULONG rc = DiveBlitImage(renderState.diveInstance, renderState.diveBufferNumber.load(),
+    DiveSetSourcePalette(workerState.diveInstance, 0, 256,
+                         reinterpret_cast<PBYTE>(paletteState.palette));
+    ULONG rc = DiveBlitImage(workerState.diveInstance, workerState.diveBufferNumber.load(),
                              DIVE_BUFFER_SCREEN);
     PrintDiag("DiveBlitImage 0x%04x\n", rc);
 }
 
 void Restart(HWND panel) {
     renderState.abortRender = 1;
-    renderState.historyPos = 1;
+    SetHistoryPos(1);
     ResetView();
     RefreshPanel(panel);
     // Read back, so the render gets the view as the panel shows it (19 characters of each).
@@ -73,11 +75,11 @@ void RunCommand(HWND panel, USHORT id) {
         auto twice = [](int32_t side) {
             return int32_t(std::clamp<int64_t>(2 * int64_t(side), INT32_MIN, INT32_MAX));
         };
-        ResizeMainWindow(twice(renderState.imageWidth), twice(renderState.imageHeight));
+        SizeMainWindow(twice(renderState.imageWidth), twice(renderState.imageHeight));
         break;
     }
     case IDB_SNAP11:
-        ResizeMainWindow(renderState.imageWidth, renderState.imageHeight);
+        SizeMainWindow(renderState.imageWidth, renderState.imageHeight);
         break;
     case IDB_BACK:
         if (HistoryBack())
@@ -172,7 +174,7 @@ void RefreshPanel(HWND panel) {
     SetFieldInt(panel, IDE_ITERATIONS, rs.maxIter);
     SetFieldInt(panel, IDE_WIDTH, rs.imageWidth);
     SetFieldInt(panel, IDE_HEIGHT, rs.imageHeight);
-    SetFieldInt(panel, IDE_COLORSEED, rs.colorSeed);
+    SetFieldInt(panel, IDE_COLORSEED, paletteState.colorSeed);
 }
 
 void ReadViewFields(HWND panel) {
@@ -187,25 +189,18 @@ void ReadViewFields(HWND panel) {
         QueryFieldInt(panel, IDE_WIDTH, &typedWidth) ? (typedWidth & 0xffc) : rs.imageWidth;
     int32_t height = ReadFieldInt(panel, IDE_HEIGHT, rs.imageHeight);
 
-    std::lock_guard<std::mutex> lock(rs.viewLock);
-    rs.maxIter = maxIter;
-    rs.xStart = xStart;
-    rs.yStart = yStart;
-    rs.xRange = xRange;
-    rs.imageWidth = width;
-    rs.imageHeight = height;
+    ChangeView({.view = ViewParams{xStart, yStart, xRange},
+                .maxIter = maxIter,
+                .imageWidth = width,
+                .imageHeight = height});
 }
 
 void ApplyImageSize(int32_t width, int32_t height, HWND panel) {
     RefreshPanel(panel);
-    ResizeMainWindow(width, height);
+    SizeMainWindow(width, height);
     if (width == renderState.imageWidth && height == renderState.imageHeight)
         return;
-    {
-        std::lock_guard<std::mutex> lock(renderState.viewLock);
-        renderState.imageWidth = width;
-        renderState.imageHeight = height;
-    }
+    ChangeView({.imageWidth = width, .imageHeight = height});
     renderState.abortRender = 1;
     PostRenderRequest();
 }

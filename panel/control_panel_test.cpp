@@ -1,8 +1,9 @@
 // The panel's buttons, clicked for real: size presets, snaps, history, restart, demo and
 // colour seed, and what each asks of the render thread.
 #include "display/sizing.h"
+#include "engine/demo_views.h"
 #include "palette/palette.h"
-#include "panel/demo_views.h"
+#include "palette/palette_state.h"
 #include "panel/panel_test_support.h"
 
 #include <array>
@@ -189,7 +190,7 @@ TEST_F(ButtonsTest, RestartRendersTheDefaultViewAsThePanelShowsIt) {
         EXPECT_EQ(renderState.maxIter, 256);
         EXPECT_EQ(renderState.imageWidth, r.widthAfter);
         EXPECT_EQ(renderState.imageHeight, r.heightAfter);
-        EXPECT_EQ(renderState.historyPos, 1);
+        EXPECT_EQ(HistoryPos(), 1);
         EXPECT_EQ(renderRequests, 1);
         EXPECT_EQ(renderState.abortRender.load(), 1);
         EXPECT_EQ(FieldText(IDE_ITERATIONS), "256");
@@ -207,11 +208,11 @@ TEST_F(ButtonsTest, RestartRendersTheDefaultViewAsThePanelShowsIt) {
 // generator "Demo" draws from, so the same seed always picks the same demo row.
 TEST_F(ButtonsTest, ColorSeedThenDemoPicksTheSameRowForTheSameSeed) {
     uint32_t before[256];
-    std::memcpy(before, renderState.palette, sizeof before);
+    std::memcpy(before, paletteState.palette, sizeof before);
     SeedColors(7);
     uint32_t expected[256];
-    std::memcpy(expected, renderState.palette, sizeof expected);
-    std::memcpy(renderState.palette, before, sizeof before);
+    std::memcpy(expected, paletteState.palette, sizeof expected);
+    std::memcpy(paletteState.palette, before, sizeof before);
 
     struct Pick {
         double xStart;
@@ -222,11 +223,11 @@ TEST_F(ButtonsTest, ColorSeedThenDemoPicksTheSameRowForTheSameSeed) {
         SCOPED_TRACE(round);
         ClearDiag();
         renderRequests = 0;
-        std::memcpy(renderState.palette, before, sizeof before);
+        std::memcpy(paletteState.palette, before, sizeof before);
         Type(IDE_COLORSEED, "7");
         Click(IDB_COLORSEED);
-        EXPECT_EQ(std::memcmp(renderState.palette, expected, sizeof expected), 0);
-        EXPECT_EQ(renderState.colorSeed, 4);
+        EXPECT_EQ(std::memcmp(paletteState.palette, expected, sizeof expected), 0);
+        EXPECT_EQ(paletteState.colorSeed, 4);
         EXPECT_EQ(renderRequests, 0);
         const std::vector<std::string> lines = DiagLines();
         ASSERT_EQ(lines.size(), 1u);
@@ -255,14 +256,14 @@ TEST_F(ButtonsTest, ColorSeedThenDemoPicksTheSameRowForTheSameSeed) {
 // A blank seed field recolours from colorSeed instead of an undefined number.
 TEST_F(ButtonsTest, BlankColorSeedUsesTheCurrentSeed) {
     uint32_t before[256];
-    std::memcpy(before, renderState.palette, sizeof before);
-    SeedColors(renderState.colorSeed);
+    std::memcpy(before, paletteState.palette, sizeof before);
+    SeedColors(paletteState.colorSeed);
     uint32_t expected[256];
-    std::memcpy(expected, renderState.palette, sizeof expected);
-    std::memcpy(renderState.palette, before, sizeof before);
+    std::memcpy(expected, paletteState.palette, sizeof expected);
+    std::memcpy(paletteState.palette, before, sizeof before);
     Type(IDE_COLORSEED, "");
     Click(IDB_COLORSEED);
-    EXPECT_EQ(std::memcmp(renderState.palette, expected, sizeof expected), 0);
+    EXPECT_EQ(std::memcmp(paletteState.palette, expected, sizeof expected), 0);
 }
 
 TEST_F(ButtonsTest, CommandsNeverDismissThePanel) {

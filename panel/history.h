@@ -3,6 +3,12 @@
 // the current view, so callers must not hold that lock when they call one.
 #pragma once
 
+#include "engine/render_state.h"
+
+#include <cstdint>
+
+#define HISTORY_SIZE 200
+
 // historyPos = 0; the stored entries stay as they are (">>" may still reach them).
 void ResetHistory();
 
@@ -18,3 +24,12 @@ bool HistoryBack();
 // Makes the next stored view current. False, and nothing changes, when history[historyPos]
 // was never written (its xRange is exactly 0.0) or historyPos is at the end of the table.
 bool HistoryForward();
+
+// The table and position, for start-up and tests. "Restart" sets the position to 1.
+int32_t HistoryPos();
+void SetHistoryPos(int32_t pos);
+ViewParams HistoryEntry(int32_t index);
+// Every entry back to 0.0 (never written); the position stays.
+void ClearHistoryTable();
+// Back to the zero-filled start (a second run in the same process): table and position.
+void ResetHistoryState();

@@ -1,9 +1,10 @@
 // The view history: the step sequences a user can make, and the full table.
 #include "panel/history.h"
 
+#include "engine/demo_views.h"
 #include "engine/render_state.h"
 #include "palette/random.h"
-#include "panel/demo_views.h"
+#include "panel/demo_pick.h"
 
 #include <gtest/gtest.h>
 
@@ -42,10 +43,10 @@ bool SameView(const ViewParams& a, const ViewParams& b) {
 
 // A fresh process's history, then start-up: reset, default view, first entry.
 void StartUp() {
-    std::memset(renderState.history, 0, sizeof renderState.history);
-    renderState.historyPos = 12345;
+    ClearHistoryTable();
+    SetHistoryPos(12345);
     ResetHistory();
-    EXPECT_EQ(renderState.historyPos, 0);
+    EXPECT_EQ(HistoryPos(), 0);
     SetView(kDefault);
     PushView();
 }
@@ -93,7 +94,7 @@ void RunScenario(const Scenario& s) {
             break;
         case Restart:
             SetView(kDefault);
-            renderState.historyPos = 1;
+            SetHistoryPos(1);
             break;
         case Demo:
             SetView(kViews[step.arg]);
@@ -103,7 +104,7 @@ void RunScenario(const Scenario& s) {
         EXPECT_TRUE(SameView(CurrentView(), kViews[step.view]))
             << "view " << renderState.xStart << " " << renderState.yStart << " "
             << renderState.xRange << ", wanted V" << step.view;
-        EXPECT_EQ(renderState.historyPos, step.pos);
+        EXPECT_EQ(HistoryPos(), step.pos);
         EXPECT_EQ(renderState.maxIter, 4096);
         EXPECT_EQ(renderState.imageWidth, 800);
         EXPECT_EQ(renderState.imageHeight, 600);
@@ -168,7 +169,7 @@ ViewParams NumberedView(int n) {
 }
 
 void ExpectEntry(int index, int n) {
-    EXPECT_TRUE(SameView(renderState.history[index], NumberedView(n)))
+    EXPECT_TRUE(SameView(HistoryEntry(index), NumberedView(n)))
         << "history[" << index << "] should hold zoom " << n;
 }
 
@@ -179,13 +180,13 @@ TEST(ViewHistory, FullTableKeepsTheNewestViews) {
         SetView(NumberedView(n));
         PushView();
     }
-    ASSERT_EQ(renderState.historyPos, HISTORY_SIZE);
-    EXPECT_TRUE(SameView(renderState.history[0], kDefault));
+    ASSERT_EQ(HistoryPos(), HISTORY_SIZE);
+    EXPECT_TRUE(SameView(HistoryEntry(0), kDefault));
     ExpectEntry(HISTORY_SIZE - 1, HISTORY_SIZE - 1);
 
     // At the end of the table there is nothing forward, and the view stays.
     EXPECT_FALSE(HistoryForward());
-    EXPECT_EQ(renderState.historyPos, HISTORY_SIZE);
+    EXPECT_EQ(HistoryPos(), HISTORY_SIZE);
     EXPECT_TRUE(SameView(CurrentView(), NumberedView(HISTORY_SIZE - 1)));
 
     // A further 101 zooms each drop the oldest entry.
@@ -193,7 +194,7 @@ TEST(ViewHistory, FullTableKeepsTheNewestViews) {
     for (int n = HISTORY_SIZE; n <= last; ++n) {
         SetView(NumberedView(n));
         PushView();
-        ASSERT_EQ(renderState.historyPos, HISTORY_SIZE) << "after zoom " << n;
+        ASSERT_EQ(HistoryPos(), HISTORY_SIZE) << "after zoom " << n;
     }
     const int oldest = last - (HISTORY_SIZE - 1);
     for (int i = 0; i < HISTORY_SIZE; ++i) {
@@ -205,14 +206,14 @@ TEST(ViewHistory, FullTableKeepsTheNewestViews) {
         ASSERT_TRUE(HistoryBack()) << "towards zoom " << n;
         EXPECT_TRUE(SameView(CurrentView(), NumberedView(n)));
     }
-    EXPECT_EQ(renderState.historyPos, 1);
+    EXPECT_EQ(HistoryPos(), 1);
     EXPECT_FALSE(HistoryBack());
 
     // And forward again to the newest, where the end of the table stops it.
     for (int n = oldest + 1; n <= last; ++n) {
         ASSERT_TRUE(HistoryForward()) << "towards zoom " << n;
     }
-    EXPECT_EQ(renderState.historyPos, HISTORY_SIZE);
+    EXPECT_EQ(HistoryPos(), HISTORY_SIZE);
     EXPECT_TRUE(SameView(CurrentView(), NumberedView(last)));
     EXPECT_FALSE(HistoryForward());
 }
@@ -228,16 +229,16 @@ TEST(ViewHistory, PositionSetOutOfRangeStaysInsideTheTable) {
                           {HISTORY_SIZE + 50, HISTORY_SIZE, HISTORY_SIZE - 1, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE("historyPos " + std::to_string(c.pos));
-        std::memset(renderState.history, 0, sizeof renderState.history);
+        ClearHistoryTable();
         SetView(kViews[V3]);
-        renderState.historyPos = c.pos;
+        SetHistoryPos(c.pos);
         PushView();
-        EXPECT_EQ(renderState.historyPos, c.posAfterPush);
-        EXPECT_TRUE(SameView(renderState.history[c.entryWritten], kViews[V3]));
+        EXPECT_EQ(HistoryPos(), c.posAfterPush);
+        EXPECT_TRUE(SameView(HistoryEntry(c.entryWritten), kViews[V3]));
 
-        renderState.historyPos = c.pos;
+        SetHistoryPos(c.pos);
         EXPECT_EQ(HistoryForward(), c.forward);
-        EXPECT_EQ(renderState.historyPos, c.forward ? 1 : c.pos);
+        EXPECT_EQ(HistoryPos(), c.forward ? 1 : c.pos);
     }
 }
 
@@ -276,8 +277,8 @@ TEST(DemoPick, RowsAfterSeedsOneAndFour) {
             // Neither the size nor the history moves.
             EXPECT_EQ(renderState.imageWidth, 800);
             EXPECT_EQ(renderState.imageHeight, 300);
-            EXPECT_EQ(renderState.historyPos, 1);
-            EXPECT_EQ(renderState.history[1].xRange, 0.0);
+            EXPECT_EQ(HistoryPos(), 1);
+            EXPECT_EQ(HistoryEntry(1).xRange, 0.0);
         }
     }
 }

@@ -1,4 +1,5 @@
 // What the panel shows for a state, and what it reads back from its fields.
+#include "palette/palette_state.h"
 #include "panel/panel_fields.h"
 #include "panel/panel_test_support.h"
 
@@ -44,7 +45,7 @@ TEST_F(FieldsTest, RenderDoneShowsTheStateInThePanelsFormats) {
             std::lock_guard<std::mutex> lock(renderState.viewLock);
             renderState.maxIter = s.maxIter;
         }
-        renderState.colorSeed = s.seed;
+        paletteState.colorSeed = s.seed;
         renderState.pointsFilled = s.filled;
         renderState.pointsReused = s.reused;
         renderState.renderSeconds = s.seconds;

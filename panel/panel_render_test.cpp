@@ -2,6 +2,7 @@
 // sizes the engine refuses passed on without harm.
 #include "panel/panel_test_support.h"
 #include "platform/dos/dos.h"
+#include "worker/worker_state.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ class RenderedPanelTest : public PanelFixture {
         PanelFixture::SetUp();
         if (HasFatalFailure())
             return;
-        renderState.renderQueue = NULLHANDLE;
+        workerState.renderQueue = NULLHANDLE;
         ASSERT_EQ(DosCreateThread(&renderThread, RenderThreadEntry, 0, 0, 32000), NO_ERROR);
         // The thread's own first render, of the default view.
         ASSERT_TRUE(PumpUntil([&] { return rendersDone >= 1; })) << "first render never done";
@@ -23,10 +24,10 @@ class RenderedPanelTest : public PanelFixture {
 
     void TearDown() override {
         if (renderThread) {
-            HMQ queue = renderState.renderQueue.load();
+            HMQ queue = workerState.renderQueue.load();
             renderState.abortRender = 1;
             WinPostQueueMsg(queue, WM_QUIT, MPVOID, MPVOID);
-            EXPECT_TRUE(PumpUntil([] { return renderState.renderQueue.load() == NULLHANDLE; }))
+            EXPECT_TRUE(PumpUntil([] { return workerState.renderQueue.load() == NULLHANDLE; }))
                 << "render thread did not end";
             DosWaitThread(&renderThread, DCWW_WAIT);
         }

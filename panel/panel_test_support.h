@@ -3,9 +3,12 @@
 // thread's, so every UM_RENDER the panel posts can be counted.
 #pragma once
 
+#include "display/display_state.h"
+#include "display/sizing.h"
 #include "engine/diagnostics.h"
 #include "engine/render_state.h"
 #include "engine/view.h"
+#include "palette/palette_state.h"
 #include "panel/control_panel.h"
 #include "panel/history.h"
 #include "platform/pm/pm.h"
@@ -13,6 +16,8 @@
 #include "resources/dialog.h"
 #include "resources/resources.h"
 #include "worker/render_thread.h"
+#include "worker/window_sizer.h"
+#include "worker/worker_state.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -72,15 +77,19 @@ class PanelFixture : public ::testing::Test {
                                    NULLHANDLE, 0, &client);
         ASSERT_NE(frame, NULLHANDLE);
         StartUpState();
-        renderState.mainFrame = frame;
-        renderState.mainClient = client;
-        renderState.renderQueue = hmq;
+        // As start-up does: the panel sizes the main window through the display's procedure.
+        SetMainWindowSizer(ResizeMainWindow);
+        displayState.mainFrame = frame;
+        workerState.mainFrame = frame;
+        displayState.mainClient = client;
+        workerState.renderQueue = hmq;
         ClearDiag();
         previousSink = SetDiagSink(RecordDiag);
         panel = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, ControlPanelProc, NULLHANDLE,
                            IDD_CONTROLPANEL, nullptr);
         ASSERT_NE(panel, NULLHANDLE);
-        renderState.controlPanel = panel;
+        displayState.controlPanel = panel;
+        workerState.controlPanel = panel;
         Pump();
         renderRequests = 0;
     }
@@ -90,10 +99,12 @@ class PanelFixture : public ::testing::Test {
             WinDestroyWindow(panel);
         if (frame)
             WinDestroyWindow(frame);
-        renderState.controlPanel = NULLHANDLE;
-        renderState.mainFrame = NULLHANDLE;
-        renderState.mainClient = NULLHANDLE;
-        renderState.renderQueue = NULLHANDLE;
+        displayState.controlPanel = NULLHANDLE;
+        workerState.controlPanel = NULLHANDLE;
+        displayState.mainFrame = NULLHANDLE;
+        workerState.mainFrame = NULLHANDLE;
+        displayState.mainClient = NULLHANDLE;
+        workerState.renderQueue = NULLHANDLE;
         SetDiagSink(previousSink);
         if (hmq)
             WinDestroyMsgQueue(hmq);
@@ -114,11 +125,11 @@ class PanelFixture : public ::testing::Test {
         renderState.pointsReused = 0;
         renderState.renderSeconds = 0.0;
         renderState.abortRender = 0;
-        renderState.colorSeed = 4;
-        renderState.diveInstance = 0;
-        renderState.diveBufferNumber = 0;
-        std::memset(renderState.palette, 0, sizeof renderState.palette);
-        std::memset(renderState.history, 0, sizeof renderState.history);
+        paletteState.colorSeed = 4;
+        workerState.diveInstance = 0;
+        workerState.diveBufferNumber = 0;
+        std::memset(paletteState.palette, 0, sizeof paletteState.palette);
+        ClearHistoryTable();
         ResetHistory();
         PushView();
     }

@@ -3,6 +3,7 @@
 // and the window position is stored. The time from the close to the end is printed.
 //
 // VORTEXA_CLOSE_RUNS changes the number of runs.
+#include "display/display_state.h"
 #include "resources/dialog.h"
 #include "stress/stress_actions.h"
 #include "stress/stress_support.h"
@@ -31,15 +32,15 @@ struct CloseRun {
 };
 
 void Drive(CloseRun* run, RandomActions* actions, int* stage, QElapsedTimer* clock) {
-    if (run->closed || renderState.mainFrame == NULLHANDLE)
+    if (run->closed || displayState.mainFrame == NULLHANDLE)
         return;
     auto fail = [&](const char* why) {
         run->failure = why;
         run->closed = true;
-        WinPostMsg(renderState.mainClient, WM_CLOSE, MPVOID, MPVOID);
+        WinPostMsg(displayState.mainClient, WM_CLOSE, MPVOID, MPVOID);
     };
     if (*stage == 0) {
-        if (renderState.controlPanel != NULLHANDLE && Title() == "Vortexa is idle") {
+        if (displayState.controlPanel != NULLHANDLE && Title() == "Vortexa is idle") {
             actions->Type(IDE_ITERATIONS, "30000");
             actions->Type(IDE_WIDTH, QString::number(kLongSide));
             actions->Type(IDE_HEIGHT, QString::number(kLongSide));

@@ -3,6 +3,7 @@
 // program, which must end and store the window position.
 #pragma once
 
+#include "display/display_state.h"
 #include "engine/render_job.h"
 #include "resources/dialog.h"
 #include "stress/stress_actions.h"
@@ -57,7 +58,7 @@ class StressRun {
     void Fail(std::string why) {
         failure_ = std::move(why);
         finished_ = true;
-        WinPostMsg(renderState.mainClient, WM_CLOSE, MPVOID, MPVOID);
+        WinPostMsg(displayState.mainClient, WM_CLOSE, MPVOID, MPVOID);
     }
 
     int64_t PhaseMs() const { return phaseClock_.elapsed(); }
@@ -72,14 +73,14 @@ class StressRun {
     }
 
     void Step() {
-        if (renderState.mainFrame == NULLHANDLE) {
+        if (displayState.mainFrame == NULLHANDLE) {
             failure_ = "the program ended on its own";
             finished_ = true;
             return;
         }
         switch (phase_) {
         case Phase::Start:
-            if (renderState.controlPanel != NULLHANDLE && Client() != nullptr &&
+            if (displayState.controlPanel != NULLHANDLE && Client() != nullptr &&
                 Title() == "Vortexa is idle") {
                 Enter(Phase::Act);
             } else if (PhaseMs() > 120000) {
@@ -121,7 +122,7 @@ class StressRun {
                 renderState.bufferHeight.load() == kFinalHeight && Title() == "Vortexa is idle") {
                 TakeSnapshot();
                 Enter(Phase::Close);
-                WinQueryWindowPos(renderState.mainFrame, &final_.framePos);
+                WinQueryWindowPos(displayState.mainFrame, &final_.framePos);
                 finished_ = true;
                 Frame()->close();
             } else if (PhaseMs() > 10000 && ++finalTries_ < 6) {

@@ -4,12 +4,13 @@
 // when the program hangs, so a hang fails the test instead of stalling the suite.
 #pragma once
 
+#include "display/display_state.h"
 #include "display/startup.h"
 #include "engine/diagnostics.h"
 #include "engine/render_state.h"
-#include "platform/dos/test_watchdog.h"
 #include "platform/pm/pm.h"
 #include "platform/pm/qt/qt_access.h"
+#include "testing/core/watchdog.h"
 
 #include <QApplication>
 #include <QDir>
@@ -98,21 +99,21 @@ inline std::string StoredWindowPos(const QString& configFolder) {
 
 inline std::string Title() {
     char text[64] = {};
-    if (renderState.mainFrame != NULLHANDLE)
-        WinQueryWindowText(renderState.mainFrame, sizeof text, text);
+    if (displayState.mainFrame != NULLHANDLE)
+        WinQueryWindowText(displayState.mainFrame, sizeof text, text);
     return text;
 }
 
 inline QWidget* Client() {
-    return PmWidgetOf(renderState.mainClient);
+    return PmWidgetOf(displayState.mainClient);
 }
 inline QWidget* Frame() {
-    return PmWidgetOf(renderState.mainFrame);
+    return PmWidgetOf(displayState.mainFrame);
 }
 inline QWidget* PanelItem(ULONG id) {
-    return renderState.controlPanel == NULLHANDLE
+    return displayState.controlPanel == NULLHANDLE
                ? nullptr
-               : PmWidgetOf(WinWindowFromID(renderState.controlPanel, id));
+               : PmWidgetOf(WinWindowFromID(displayState.controlPanel, id));
 }
 
 // Runs the program with the test's driver already attached to its loop; returns its status.

@@ -8,9 +8,9 @@
 
 namespace {
 
-using render_testing::ReadAll;
-using render_testing::Result;
-using render_testing::RunRender;
+using vortexa::testing::ReadAll;
+using vortexa::testing::Result;
+using vortexa::testing::RunRender;
 
 TEST(VortexaRenderExtremes, EveryAcceptedViewRendersToTheEnd) {
     QTemporaryDir dir;

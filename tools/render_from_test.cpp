@@ -10,9 +10,9 @@
 
 namespace {
 
-using render_testing::ReadAll;
-using render_testing::Result;
-using render_testing::RunRender;
+using vortexa::testing::ReadAll;
+using vortexa::testing::Result;
+using vortexa::testing::RunRender;
 
 // The same doubles, bit for bit (-0 and 0 differ).
 bool SameBits(double a, double b) {

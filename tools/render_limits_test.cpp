@@ -11,7 +11,7 @@
 
 namespace {
 
-using render_testing::ReadAll;
+using vortexa::testing::ReadAll;
 
 struct Limit {
     const char* name;
@@ -23,7 +23,7 @@ struct Limit {
 
 // Runs vortexa-render under the limit; for a process limit as the unprivileged user nobody,
 // since the limit does not bind root.
-render_testing::Result RunLimited(const Limit& limit, const QStringList& args) {
+vortexa::testing::Result RunLimited(const Limit& limit, const QStringList& args) {
     QProcess process;
     process.setChildProcessModifier([limit] {
         if (limit.resource == RLIMIT_NPROC && (setgid(65534) != 0 || setuid(65534) != 0)) {
@@ -52,7 +52,7 @@ TEST(RenderLimits, FewerWorkersOrOneThreadGiveTheSameBytes) {
     ASSERT_EQ(chmod(dir.path().toLocal8Bit().constData(), 0777), 0);
     const QString whole = dir.filePath("whole.raw");
     const QStringList view = {"--demo", "1", "--size", "320x240", "--quiet"};
-    ASSERT_EQ(render_testing::RunRender(view + QStringList{"--raw", whole}).status, 0);
+    ASSERT_EQ(vortexa::testing::RunRender(view + QStringList{"--raw", whole}).status, 0);
     const QByteArray expected = ReadAll(whole);
     ASSERT_EQ(expected.size(), 320 * 240);
 
@@ -71,7 +71,7 @@ TEST(RenderLimits, FewerWorkersOrOneThreadGiveTheSameBytes) {
             continue;
         }
         const QString raw = dir.filePath(QString::fromLatin1(limit.name).replace(' ', '_'));
-        const render_testing::Result r =
+        const vortexa::testing::Result r =
             RunLimited(limit, view + QStringList{"--threads", limit.threads, "--raw", raw});
         ASSERT_EQ(r.status, 0) << r.err.toStdString();
         EXPECT_EQ(ReadAll(raw), expected);

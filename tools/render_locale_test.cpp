@@ -12,7 +12,7 @@
 
 namespace {
 
-using render_testing::ReadAll;
+using vortexa::testing::ReadAll;
 using vortexa::testing::kGermanLocale;
 
 // Before main: the renderers this test starts inherit LC_ALL and LOCPATH.

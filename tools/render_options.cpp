@@ -1,11 +1,12 @@
 #include "tools/render_options.h"
 
+#include "engine/demo_views.h"
 #include "engine/render_job.h"
 #include "engine/view.h"
-#include "panel/demo_views.h"
 #include "tools/number_text.h"
 
 #include <QCommandLineParser>
+#include <vector>
 
 namespace {
 
@@ -30,7 +31,237 @@ QString EngineNames() {
     return names.join(QStringLiteral(", "));
 }
 
-ParseResult ParseArguments(const QStringList& args, RenderOptions* options, QString* text);
+// Each reader takes one option's value into the options, or says what is wrong and returns
+// false.
+using ReadFn = bool (*)(const QString& value, RenderOptions* o, QString* error);
+
+bool ReadSize(const QString& value, RenderOptions* o, QString* error) {
+    bool inRange = false;
+    if (!ParseSizeText(value, &o->width, &o->height, &inRange)) {
+        *error = QStringLiteral("--size %1: expected WIDTHxHEIGHT; try --size 640x640").arg(value);
+        return false;
+    }
+    if (!inRange) {
+        *error = QStringLiteral("--size %1: width and height must be 1 to 16384; try "
+                                "--size 640x640")
+                     .arg(value);
+        return false;
+    }
+    o->haveSize = true;
+    return true;
+}
+
+bool ReadFrom(const QString& value, RenderOptions* o, QString* error) {
+    o->fromPath = value;
+    if (value.isEmpty()) {
+        *error = QStringLiteral("--from: empty file name; give a PNG written by "
+                                "vortexa-render --png");
+        return false;
+    }
+    return true;
+}
+
+bool ReadView(const QString& value, RenderOptions* o, QString* error) {
+    if (!ParseViewText(value, &o->xStart, &o->yStart, &o->xRange)) {
+        *error = QStringLiteral("--view %1: expected three finite numbers XSTART,YSTART,XRANGE; "
+                                "try --view -2.1,-1.55,3.1")
+                     .arg(value);
+        return false;
+    }
+    o->haveView = true;
+    return true;
+}
+
+bool ReadDemo(const QString& value, RenderOptions* o, QString* error) {
+    if (!ParseInt32(value, &o->demoRow) || o->demoRow < 0 || o->demoRow >= DEMO_VIEW_COUNT) {
+        *error = QStringLiteral("--demo %1: the demo views are numbered 0 to %2; try --demo 0")
+                     .arg(value)
+                     .arg(DEMO_VIEW_COUNT - 1);
+        return false;
+    }
+    return true;
+}
+
+bool ReadIterations(const QString& value, RenderOptions* o, QString* error) {
+    if (!ParseInt32(value, &o->iterations)) {
+        *error = QStringLiteral("--iterations %1: expected a whole number up to 2147483647; "
+                                "try --iterations 256")
+                     .arg(value);
+        return false;
+    }
+    o->haveIterations = true;
+    return true;
+}
+
+bool ReadSeed(const QString& value, RenderOptions* o, QString* error) {
+    if (!ParseInt32(value, &o->seed)) {
+        *error = QStringLiteral("--seed %1: expected a whole number from -2147483648 to "
+                                "2147483647; try --seed 4")
+                     .arg(value);
+        return false;
+    }
+    o->haveSeed = true;
+    return true;
+}
+
+bool ReadEngine(const QString& value, RenderOptions* o, QString* error) {
+    o->engine = value;
+    if (FindRenderEngine(value.toUtf8().constData()) == nullptr) {
+        *error = QStringLiteral("--engine %1: no such engine; the engines are %2")
+                     .arg(value, EngineNames());
+        return false;
+    }
+    return true;
+}
+
+bool ReadThreads(const QString& value, RenderOptions* o, QString* error) {
+    int32_t n = 0;
+    if (!ParseInt32(value, &n) || n < 1 || n > 1024) {
+        *error = QStringLiteral("--threads %1: expected 1 to 1024; try --threads 4").arg(value);
+        return false;
+    }
+    o->threads = n;
+    return true;
+}
+
+bool ReadQuiet(const QString&, RenderOptions* o, QString*) {
+    o->quiet = true;
+    return true;
+}
+
+bool ReadFileName(const QString& option, const QString& value, QString* path, QString* error) {
+    *path = value;
+    if (value.isEmpty()) {
+        *error = QStringLiteral("--%1: empty file name; give one, as in --%1 view.%1").arg(option);
+        return false;
+    }
+    return true;
+}
+
+bool ReadPng(const QString& value, RenderOptions* o, QString* error) {
+    return ReadFileName(QStringLiteral("png"), value, &o->pngPath, error);
+}
+
+bool ReadRaw(const QString& value, RenderOptions* o, QString* error) {
+    return ReadFileName(QStringLiteral("raw"), value, &o->rawPath, error);
+}
+
+// When an option's value is read: a command line with several faults is refused for the first
+// in this order, the size, the view's source, the other values, the output files.
+enum class Check { Size, Source, Value, Output };
+
+struct Option {
+    const char* names;     // "size", or "h,help" for a short and a long name
+    const char* valueName; // nullptr for a switch
+    const char* help;
+    Check check;
+    ReadFn read; // nullptr for --help and --version, which end the parse
+};
+
+// The options, in the order of the help text.
+constexpr Option kOptions[] = {
+    {"h,help", nullptr, "Show this help.", Check::Value, nullptr},
+    {"v,version", nullptr, "Show the version.", Check::Value, nullptr},
+    {"size", "WxH", "Image size, 1..16384 each (default 640x640).", Check::Size, ReadSize},
+    {"view", "XSTART,YSTART,XRANGE",
+     "View: real start, imaginary start of row 0, real range (default: the start-up view).",
+     Check::Value, ReadView},
+    {"demo", "ROW", "Demo view 0..6 with its iteration limit.", Check::Value, ReadDemo},
+    {"iterations", "N", "Iteration limit (default 256).", Check::Value, ReadIterations},
+    {"seed", "S", "Colour seed: the palette the colour-seed field gives after start-up.",
+     Check::Value, ReadSeed},
+    {"png", "FILE",
+     "Write an 8-bit palette PNG, as on screen, with the view, limit, size and seed in its text "
+     "for --from.",
+     Check::Output, ReadPng},
+    {"raw", "FILE", "Write the image bytes, row 0 first.", Check::Output, ReadRaw},
+    {"engine", "NAME", "Render engine (default fast).", Check::Value, ReadEngine},
+    {"threads", "N", "Threads of the fast engine (default: one per core; plain uses one).",
+     Check::Value, ReadThreads},
+    {"quiet", nullptr, "No diagnostic lines and no progress.", Check::Value, ReadQuiet},
+    {"from", "FILE.png",
+     "Render again the view, iteration limit, size and colour seed recorded in a PNG of --png. "
+     "--size, --iterations and --seed override the recorded values; --view and --demo cannot "
+     "be combined with it.",
+     Check::Source, ReadFrom},
+};
+
+QCommandLineOption MakeOption(const Option& row) {
+    const QStringList names = QString::fromLatin1(row.names).split(QLatin1Char(','));
+    const QString help = QString::fromUtf8(row.help);
+    return row.valueName == nullptr
+               ? QCommandLineOption(names, help)
+               : QCommandLineOption(names, help, QString::fromLatin1(row.valueName));
+}
+
+// --view, --demo and --from each choose the view: one of them at most.
+bool OneViewSource(const QCommandLineParser& parser, QString* error) {
+    const QString from = QStringLiteral("from");
+    if (parser.isSet(QStringLiteral("view")) && parser.isSet(QStringLiteral("demo"))) {
+        *error = QStringLiteral("--view and --demo both choose the view; give one of them");
+        return false;
+    }
+    for (const QString& other : {QStringLiteral("view"), QStringLiteral("demo")}) {
+        if (parser.isSet(from) && parser.isSet(other)) {
+            *error =
+                QStringLiteral("--from and --%1 both choose the view; give one of them").arg(other);
+            return false;
+        }
+    }
+    return true;
+}
+
+ParseResult ParseArguments(const QStringList& args, RenderOptions* options, QString* text) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Renders one Mandelbrot view exactly as Vortexa does, without a display."));
+    std::vector<QCommandLineOption> all;
+    for (const Option& row : kOptions) {
+        all.push_back(MakeOption(row));
+        parser.addOption(all.back());
+    }
+    if (!parser.parse(args)) {
+        *text = AsClause(parser.errorText()) +
+                QStringLiteral("; see vortexa-render --help for the options");
+        return ParseResult::Error;
+    }
+    if (parser.isSet(QStringLiteral("help"))) {
+        *text = parser.helpText();
+        return ParseResult::Help;
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        *text = QStringLiteral("vortexa-render " VORTEXA_VERSION);
+        return ParseResult::Version;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        *text = QStringLiteral("unexpected argument '%1': every value follows its option, as "
+                               "in --size 640x480; see vortexa-render --help")
+                    .arg(parser.positionalArguments()[0]);
+        return ParseResult::Error;
+    }
+    // An option given twice would silently lose one value; refuse it instead.
+    for (const QCommandLineOption& option : all) {
+        if (parser.values(option).size() > 1) {
+            *text = QStringLiteral("--%1 given more than once; give it once")
+                        .arg(option.names().constLast());
+            return ParseResult::Error;
+        }
+    }
+    RenderOptions o;
+    for (const Check check : {Check::Size, Check::Source, Check::Value, Check::Output}) {
+        if (check == Check::Source && !OneViewSource(parser, text)) {
+            return ParseResult::Error;
+        }
+        for (size_t k = 0; k < all.size(); k++) {
+            if (kOptions[k].check == check && kOptions[k].read != nullptr && parser.isSet(all[k]) &&
+                !kOptions[k].read(parser.value(all[k]), &o, text)) {
+                return ParseResult::Error;
+            }
+        }
+    }
+    *options = o;
+    return ParseResult::Run;
+}
 
 } // namespace
 
@@ -58,200 +289,13 @@ ParseResult ParseRenderOptions(const QStringList& args, RenderOptions* options, 
     return result;
 }
 
-namespace {
-
-ParseResult ParseArguments(const QStringList& args, RenderOptions* options, QString* text) {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Renders one Mandelbrot view exactly as Vortexa does, without a display."));
-    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("Show this help."));
-    const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")},
-                                     QStringLiteral("Show the version."));
-    const QCommandLineOption size(QStringLiteral("size"),
-                                  QStringLiteral("Image size, 1..16384 each (default 640x640)."),
-                                  QStringLiteral("WxH"));
-    const QCommandLineOption view(QStringLiteral("view"),
-                                  QStringLiteral("View: real start, imaginary start of row 0, "
-                                                 "real range (default: the start-up view)."),
-                                  QStringLiteral("XSTART,YSTART,XRANGE"));
-    const QCommandLineOption demo(QStringLiteral("demo"),
-                                  QStringLiteral("Demo view 0..6 with its iteration limit."),
-                                  QStringLiteral("ROW"));
-    const QCommandLineOption iterations(QStringLiteral("iterations"),
-                                        QStringLiteral("Iteration limit (default 256)."),
-                                        QStringLiteral("N"));
-    const QCommandLineOption seed(
-        QStringLiteral("seed"),
-        QStringLiteral("Colour seed: the palette the colour-seed field gives after start-up."),
-        QStringLiteral("S"));
-    const QCommandLineOption png(
-        QStringLiteral("png"),
-        QStringLiteral("Write an 8-bit palette PNG, as on screen, with the view, "
-                       "limit, size and seed in its text for --from."),
-        QStringLiteral("FILE"));
-    const QCommandLineOption raw(QStringLiteral("raw"),
-                                 QStringLiteral("Write the image bytes, row 0 first."),
-                                 QStringLiteral("FILE"));
-    const QCommandLineOption engine(QStringLiteral("engine"),
-                                    QStringLiteral("Render engine (default fast)."),
-                                    QStringLiteral("NAME"));
-    const QCommandLineOption threads(
-        QStringLiteral("threads"),
-        QStringLiteral("Threads of the fast engine (default: one per core; plain uses one)."),
-        QStringLiteral("N"));
-    const QCommandLineOption quiet(QStringLiteral("quiet"),
-                                   QStringLiteral("No diagnostic lines and no progress."));
-    const QCommandLineOption from(
-        QStringLiteral("from"),
-        QStringLiteral("Render again the view, iteration limit, size and colour seed recorded in "
-                       "a PNG of --png. --size, --iterations and --seed override the recorded "
-                       "values; --view and --demo cannot be combined with it."),
-        QStringLiteral("FILE.png"));
-    parser.addOptions({help, version, size, view, demo, iterations, seed, png, raw, engine, threads,
-                       quiet, from});
-
-    if (!parser.parse(args)) {
-        *text = AsClause(parser.errorText()) +
-                QStringLiteral("; see vortexa-render --help for the options");
-        return ParseResult::Error;
-    }
-    if (parser.isSet(help)) {
-        *text = parser.helpText();
-        return ParseResult::Help;
-    }
-    if (parser.isSet(version)) {
-        *text = QStringLiteral("vortexa-render " VORTEXA_VERSION);
-        return ParseResult::Version;
-    }
-    if (!parser.positionalArguments().isEmpty()) {
-        *text = QStringLiteral("unexpected argument '%1': every value follows its option, as "
-                               "in --size 640x480; see vortexa-render --help")
-                    .arg(parser.positionalArguments()[0]);
-        return ParseResult::Error;
-    }
-    // An option given twice would silently lose one value; refuse it instead.
-    for (const QCommandLineOption* o :
-         {&size, &view, &demo, &iterations, &seed, &png, &raw, &engine, &threads, &from}) {
-        if (parser.values(*o).size() > 1) {
-            *text = QStringLiteral("--%1 given more than once; give it once")
-                        .arg(o->names().constLast());
-            return ParseResult::Error;
-        }
-    }
-
-    RenderOptions o;
-    if (parser.isSet(size)) {
-        bool inRange = false;
-        if (!ParseSizeText(parser.value(size), &o.width, &o.height, &inRange)) {
-            *text = QStringLiteral("--size %1: expected WIDTHxHEIGHT; try --size 640x640")
-                        .arg(parser.value(size));
-            return ParseResult::Error;
-        }
-        if (!inRange) {
-            *text = QStringLiteral("--size %1: width and height must be 1 to 16384; try "
-                                   "--size 640x640")
-                        .arg(parser.value(size));
-            return ParseResult::Error;
-        }
-        o.haveSize = true;
-    }
-    if (parser.isSet(view) && parser.isSet(demo)) {
-        *text = QStringLiteral("--view and --demo both choose the view; give one of them");
-        return ParseResult::Error;
-    }
-    for (const QCommandLineOption* o : {&view, &demo}) {
-        if (parser.isSet(from) && parser.isSet(*o)) {
-            *text = QStringLiteral("--from and --%1 both choose the view; give one of them")
-                        .arg(o->names().constLast());
-            return ParseResult::Error;
-        }
-    }
-    if (parser.isSet(from)) {
-        o.fromPath = parser.value(from);
-        if (o.fromPath.isEmpty()) {
-            *text = QStringLiteral("--from: empty file name; give a PNG written by "
-                                   "vortexa-render --png");
-            return ParseResult::Error;
-        }
-    }
-    if (parser.isSet(view)) {
-        if (!ParseViewText(parser.value(view), &o.xStart, &o.yStart, &o.xRange)) {
-            *text = QStringLiteral("--view %1: expected three finite numbers XSTART,YSTART,XRANGE; "
-                                   "try --view -2.1,-1.55,3.1")
-                        .arg(parser.value(view));
-            return ParseResult::Error;
-        }
-        o.haveView = true;
-    }
-    if (parser.isSet(demo)) {
-        if (!ParseInt32(parser.value(demo), &o.demoRow) || o.demoRow < 0 ||
-            o.demoRow >= DEMO_VIEW_COUNT) {
-            *text = QStringLiteral("--demo %1: the demo views are numbered 0 to %2; try --demo 0")
-                        .arg(parser.value(demo))
-                        .arg(DEMO_VIEW_COUNT - 1);
-            return ParseResult::Error;
-        }
-    }
-    if (parser.isSet(iterations)) {
-        if (!ParseInt32(parser.value(iterations), &o.iterations)) {
-            *text = QStringLiteral("--iterations %1: expected a whole number up to 2147483647; "
-                                   "try --iterations 256")
-                        .arg(parser.value(iterations));
-            return ParseResult::Error;
-        }
-        o.haveIterations = true;
-    }
-    if (parser.isSet(seed)) {
-        if (!ParseInt32(parser.value(seed), &o.seed)) {
-            *text = QStringLiteral("--seed %1: expected a whole number from -2147483648 to "
-                                   "2147483647; try --seed 4")
-                        .arg(parser.value(seed));
-            return ParseResult::Error;
-        }
-        o.haveSeed = true;
-    }
-    if (parser.isSet(engine)) {
-        o.engine = parser.value(engine);
-        if (FindRenderEngine(o.engine.toUtf8().constData()) == nullptr) {
-            *text = QStringLiteral("--engine %1: no such engine; the engines are %2")
-                        .arg(o.engine, EngineNames());
-            return ParseResult::Error;
-        }
-    }
-    if (parser.isSet(threads)) {
-        int32_t n = 0;
-        if (!ParseInt32(parser.value(threads), &n) || n < 1 || n > 1024) {
-            *text = QStringLiteral("--threads %1: expected 1 to 1024; try --threads 4")
-                        .arg(parser.value(threads));
-            return ParseResult::Error;
-        }
-        o.threads = n;
-    }
-    for (const auto& [option, path] : {std::pair{&png, &o.pngPath}, std::pair{&raw, &o.rawPath}}) {
-        if (parser.isSet(*option)) {
-            *path = parser.value(*option);
-            if (path->isEmpty()) {
-                *text = QStringLiteral("--%1: empty file name; give one, as in --%1 view.%1")
-                            .arg(option->names().constLast());
-                return ParseResult::Error;
-            }
-        }
-    }
-    o.quiet = parser.isSet(quiet);
-    *options = o;
-    return ParseResult::Run;
-}
-
-} // namespace
-
 void ResolveView(const RenderOptions& options, double* xStart, double* yStart, double* xRange,
                  int32_t* maxIter) {
     if (options.haveView) {
         *xStart = options.xStart;
         *yStart = options.yStart;
         *xRange = options.xRange;
-        *maxIter = 256;
+        *maxIter = STARTUP_MAX_ITER;
     } else if (options.demoRow >= 0) {
         const DemoView& d = demoViews[options.demoRow];
         *xStart = d.view.xStart;
@@ -260,10 +304,11 @@ void ResolveView(const RenderOptions& options, double* xStart, double* yStart, d
         *maxIter = static_cast<int32_t>(d.maxIter);
     } else {
         // The reset's view for this size, without its width check.
-        *xStart = -2.1;
-        *xRange = 3.1;
-        *yStart = ((-*xRange) * options.height / options.width) / 2.0;
-        *maxIter = 256;
+        const ViewParams view = StartupView(options.width, options.height);
+        *xStart = view.xStart;
+        *yStart = view.yStart;
+        *xRange = view.xRange;
+        *maxIter = STARTUP_MAX_ITER;
     }
     if (options.haveIterations) {
         *maxIter = options.iterations;

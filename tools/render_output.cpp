@@ -1,16 +1,12 @@
 #include "tools/render_output.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QList>
 #include <cstring>
 
-bool WriteRawImage(QIODevice* file, const uint8_t* image, int32_t width, int32_t height) {
-    const qint64 bytes = static_cast<qint64>(width) * height;
-    return file->write(reinterpret_cast<const char*>(image), bytes) == bytes;
-}
-
-bool WritePngImage(QIODevice* file, const uint8_t* image, int32_t width, int32_t height,
-                   const uint32_t* palette, const RenderRecord* record) {
+bool EncodePngImage(QByteArray* bytes, const uint8_t* image, int32_t width, int32_t height,
+                    const uint32_t* palette, const RenderRecord* record) {
     QImage png(width, height, QImage::Format_Indexed8);
     if (png.isNull()) {
         return false;
@@ -29,5 +25,7 @@ bool WritePngImage(QIODevice* file, const uint8_t* image, int32_t width, int32_t
     if (record != nullptr) {
         WriteRenderRecord(*record, &png);
     }
-    return png.save(file, "PNG");
+    bytes->clear();
+    QBuffer buffer(bytes);
+    return buffer.open(QIODevice::WriteOnly) && png.save(&buffer, "PNG");
 }

@@ -3,13 +3,15 @@
 
 #include "tools/render_record.h"
 
-#include <QIODevice>
+#include <QByteArray>
 #include <cstdint>
 
-// width * height bytes, row 0 (smallest imaginary part) first.
-bool WriteRawImage(QIODevice* file, const uint8_t* image, int32_t width, int32_t height);
+// The raw image is the render's own bytes: width * height, row 0 (smallest imaginary part)
+// first.
 
 // All 256 palette words in order as the colour table; image row 0 at the bottom; the record
-// (when given) in the text chunks, so --from can render the image again.
-bool WritePngImage(QIODevice* file, const uint8_t* image, int32_t width, int32_t height,
-                   const uint32_t* palette, const RenderRecord* record = nullptr);
+// (when given) in the text chunks, so --from can render the image again. Encoded in memory,
+// so that the bytes reach the disk through the one checked writer. False when there is no
+// memory for it.
+bool EncodePngImage(QByteArray* png, const uint8_t* image, int32_t width, int32_t height,
+                    const uint32_t* palette, const RenderRecord* record = nullptr);

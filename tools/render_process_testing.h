@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
-namespace render_testing {
+namespace vortexa::testing {
 
 struct Result {
     int status; // exit code; -1 when it hung, -2 when it crashed
@@ -43,4 +43,4 @@ inline QByteArray ReadAll(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-} // namespace render_testing
+} // namespace vortexa::testing

@@ -4,19 +4,22 @@
 #include "engine/progress.h"
 #include "engine/render_job.h"
 #include "engine/render_state.h"
+#include "engine/view.h"
 #include "palette/palette.h"
+#include "palette/palette_state.h"
 #include "palette/random.h"
 #include "platform/dive/dive.h"
 #include "platform/dos/dos.h"
+#include "tools/render_files.h"
 #include "tools/render_options.h"
 #include "tools/render_output.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QLocale>
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
-#include <memory>
+#include <cstring>
 #include <new>
 #include <unistd.h>
 
@@ -27,12 +30,30 @@ void DiagToStderr(const char* line) {
     std::fflush(stderr);
 }
 
-ULONG renderStartMs = 0;
+uint32_t renderStartMs = 0;
 bool progressShown = false;
+
+// The renderer's own video instance: every job's image is wrapped in a buffer of it, so the
+// diagnostics are those of the program.
+HDIVE renderInstance = 0;
+ULONG renderBuffer = 0;
+
+void ReleaseRenderBuffer() {
+    DiveFreeImageBuffer(renderInstance, renderBuffer);
+    renderBuffer = 0;
+}
+
+void AttachRenderBuffer() {
+    const int32_t width = renderState.bufferWidth;
+    const int32_t height = renderState.bufferHeight;
+    const ULONG rc = DiveAllocImageBuffer(renderInstance, &renderBuffer, FOURCC_LUT8, width, height,
+                                          width, renderState.imageBuffer);
+    PrintDiag("DiveAllocImageBuffer: %d\n", static_cast<int>(rc));
+}
 
 // Progress only for renders that last over a second, on a terminal.
 void ProgressToStderr(const char* text) {
-    if (static_cast<uint32_t>(DosMsCount() - renderStartMs) <= 1000) {
+    if (static_cast<uint32_t>(EngineMsCount() - renderStartMs) <= 1000) {
         return;
     }
     std::fprintf(stderr, "\rvortexa-render: %s ", text);
@@ -43,17 +64,6 @@ void ProgressToStderr(const char* text) {
 int Fail(int status, const QString& message) {
     std::fprintf(stderr, "vortexa-render: %s\n", qPrintable(OneLineMessage(message)));
     return status;
-}
-
-std::unique_ptr<QFile> OpenForWriting(const QString& path, QString* error) {
-    auto file = std::make_unique<QFile>(path);
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        *error = QStringLiteral("cannot write '%1': %2; check that its folder exists and that "
-                                "you may write there")
-                     .arg(path, file->errorString());
-        return nullptr;
-    }
-    return file;
 }
 
 int Run(int argc, char** argv) {
@@ -76,6 +86,10 @@ int Run(int argc, char** argv) {
     case ParseResult::Run:
         break;
     }
+    RenderOutputs outputs;
+    if (!CheckRenderOutputs(options, &outputs, &text)) {
+        return Fail(2, text);
+    }
     // Read before any output is opened: --from and --png may name the same file.
     if (!options.fromPath.isEmpty()) {
         RenderRecord record;
@@ -87,12 +101,7 @@ int Run(int argc, char** argv) {
 
     // Files are checked before the render, so a long render never ends in a write error
     // that could have been seen at once.
-    std::unique_ptr<QFile> png;
-    std::unique_ptr<QFile> raw;
-    if (!options.pngPath.isEmpty() && !(png = OpenForWriting(options.pngPath, &text))) {
-        return Fail(2, text);
-    }
-    if (!options.rawPath.isEmpty() && !(raw = OpenForWriting(options.rawPath, &text))) {
+    if (!OpenRenderOutputs(&outputs, &text)) {
         return Fail(2, text);
     }
 
@@ -104,7 +113,8 @@ int Run(int argc, char** argv) {
                                       "never happen, please report it")
                            .arg(rc, 4, 16, QLatin1Char('0')));
     }
-    renderState.diveInstance = instance;
+    renderInstance = instance;
+    SetImageSwapHooks({ReleaseRenderBuffer, AttachRenderBuffer});
 
     // The start-up palette, then what typing the seed into the colour-seed field gives.
     SeedRandom(4);
@@ -114,20 +124,24 @@ int Run(int argc, char** argv) {
     }
 
     {
-        std::lock_guard<std::mutex> lock(renderState.viewLock);
-        renderState.imageWidth = options.width;
-        renderState.imageHeight = options.height;
-        ResolveView(options, &renderState.xStart, &renderState.yStart, &renderState.xRange,
-                    &renderState.maxIter);
+        ViewParams view{};
+        int32_t maxIter = 0;
+        ResolveView(options, &view.xStart, &view.yStart, &view.xRange, &maxIter);
+        ChangeView({.view = view,
+                    .maxIter = maxIter,
+                    .imageWidth = options.width,
+                    .imageHeight = options.height});
     }
     SelectRenderEngine(FindRenderEngine(options.engine.toUtf8().constData()));
     SetFastEngineThreads(options.threads);
+    // The workers at idle priority, as in the program.
+    SetFastWorkerPriority([] { DosSetPriority(PRTYS_THREAD, PRTYC_IDLETIME, 0, 0); });
     if (!options.quiet && isatty(STDERR_FILENO)) {
         progressText = ProgressToStderr;
     } else {
         progressText = [](const char*) {};
     }
-    renderStartMs = DosMsCount();
+    renderStartMs = EngineMsCount();
     RunRenderJob();
     if (progressShown) {
         std::fputs("\n", stderr);
@@ -140,29 +154,36 @@ int Run(int argc, char** argv) {
                              .arg(options.width)
                              .arg(options.height));
     } else {
-        if (raw &&
-            !WriteRawImage(raw.get(), renderState.imageBuffer, options.width, options.height)) {
-            status = Fail(1, QStringLiteral("writing '%1' failed: %2; check the free space there")
-                                 .arg(options.rawPath, raw->errorString()));
-        }
         const RenderRecord record{renderState.job.xStart, renderState.job.yStart,
                                   renderState.job.xRange, renderState.job.maxIter,
                                   options.width,          options.height,
                                   options.haveSeed,       options.seed};
-        if (png && !WritePngImage(png.get(), renderState.imageBuffer, options.width, options.height,
-                                  renderState.palette, &record)) {
-            status = Fail(1, QStringLiteral("writing '%1' failed: %2; check the free space there")
-                                 .arg(options.pngPath, png->errorString()));
+        QByteArray png;
+        if (!options.pngPath.isEmpty() &&
+            !EncodePngImage(&png, renderState.imageBuffer, options.width, options.height,
+                            paletteState.palette, &record)) {
+            status = Fail(1, QStringLiteral("no memory to encode the PNG for '%1'; try a smaller "
+                                            "--size")
+                                 .arg(options.pngPath));
+        } else if (!WriteRenderOutputs(&outputs, renderState.imageBuffer,
+                                       static_cast<size_t>(options.width) * options.height, png,
+                                       &text)) {
+            status = Fail(1, text);
         }
         if (status == 0) {
             std::printf("computed=%d reused=%d filled=%d seconds=%.3f\n",
                         renderState.pointsComputed.load(), renderState.pointsReused.load(),
                         renderState.pointsFilled.load(), renderState.renderSeconds.load());
-            std::fflush(stdout);
+            // A last line that was lost is no success either.
+            if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+                status = Fail(1, QStringLiteral("writing the standard output failed: %1; check "
+                                                "where it goes")
+                                     .arg(QString::fromLocal8Bit(std::strerror(errno))));
+            }
         }
     }
 
-    DiveFreeImageBuffer(instance, renderState.diveBufferNumber.exchange(0));
+    ReleaseRenderBuffer();
     delete[] renderState.imageBuffer;
     renderState.imageBuffer = nullptr;
     DiveClose(instance);

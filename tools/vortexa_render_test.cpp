@@ -1,6 +1,7 @@
 // Runs the vortexa-render program itself: exit codes, messages, output files.
 #include "engine/render_state.h"
 #include "palette/palette.h"
+#include "palette/palette_state.h"
 #include "palette/random.h"
 #include "tools/render_process_testing.h"
 
@@ -13,8 +14,8 @@
 
 namespace {
 
-using render_testing::Result;
-using render_testing::RunRender;
+using vortexa::testing::Result;
+using vortexa::testing::RunRender;
 
 TEST(VortexaRender, BadArgumentsExitWith2AndOneLine) {
     QTemporaryDir dir;
@@ -166,7 +167,7 @@ TEST(VortexaRender, RawAndPngShowTheSameImage) {
     const QList<QRgb> table = image.colorTable();
     ASSERT_EQ(table.size(), 256);
     for (int k = 0; k < 256; k++) {
-        ASSERT_EQ(table[k] & 0xffffffu, renderState.palette[k] & 0xffffffu) << k;
+        ASSERT_EQ(table[k] & 0xffffffu, paletteState.palette[k] & 0xffffffu) << k;
     }
 }
 

@@ -24,6 +24,8 @@
 #include "engine/view.h"
 #include "platform/dive/dive.h"
 #include "platform/dos/dos.h"
+#include "worker/render_hooks.h"
+#include "worker/worker_state.h"
 
 #include <cstring>
 
@@ -35,15 +37,15 @@ bool QuitRequested(HAB anchor) {
 }
 
 void ServeRenderRequest(const char* workingText, const char* idleText) {
-    WinSetWindowText(renderState.mainFrame, workingText);
+    WinSetWindowText(workerState.mainFrame, workingText);
     RunRenderJob();
     // The main window sets the blitter up for the image size of this job before the blit.
-    WinSendMsg(renderState.mainFrame, WM_VRNENABLED, MPVOID, MPVOID);
+    WinSendMsg(workerState.mainFrame, WM_VRNENABLED, MPVOID, MPVOID);
     ULONG rc =
-        DiveBlitImage(renderState.diveInstance, renderState.diveBufferNumber, DIVE_BUFFER_SCREEN);
+        DiveBlitImage(workerState.diveInstance, workerState.diveBufferNumber, DIVE_BUFFER_SCREEN);
     PrintDiag("DiveBlitImage 0x%04x\n", rc);
-    WinPostMsg(renderState.controlPanel, UM_RENDERDONE, MPVOID, MPVOID);
-    WinSetWindowText(renderState.mainFrame, idleText);
+    WinPostMsg(workerState.controlPanel, UM_RENDERDONE, MPVOID, MPVOID);
+    WinSetWindowText(workerState.mainFrame, idleText);
 }
 
 } // namespace
@@ -56,9 +58,11 @@ void RenderThreadMain(ULONG argument) {
 
     // Renders get the processor only when nothing else wants it, the main thread included.
     DosSetPriority(PRTYS_THREAD, PRTYC_IDLETIME, 31, 0);
+    // The image's video buffer and the title's progress follow every job of this thread.
+    InstallRenderHooks();
     HAB anchor = WinInitialize(0);
     HMQ queue = WinCreateMsgQueue(anchor, 0);
-    renderState.renderQueue = queue;
+    workerState.renderQueue = queue;
 
     // The first render, of the default view, needs no action of the user.
     ResetView();
@@ -75,7 +79,7 @@ void RenderThreadMain(ULONG argument) {
         ServeRenderRequest(workingText, idleText);
     }
 
-    renderState.renderQueue = NULLHANDLE;
+    workerState.renderQueue = NULLHANDLE;
     WinDestroyMsgQueue(queue);
     WinTerminate(anchor);
 }

@@ -3,6 +3,7 @@
 #include "worker/render_thread.h"
 
 #include "worker/render_thread_testing.h"
+#include "worker/worker_state.h"
 
 #include <dirent.h>
 
@@ -233,7 +234,7 @@ TEST_F(RenderThreadTest, QuitSkipsQueuedRequestsAndIsServedWhileWaited) {
     EXPECT_SEQUENCE(expected);
     ASSERT_EQ(snapshots.size(), 2u);
     ExpectCutShort(snapshots[1], "the render running at the quit");
-    EXPECT_EQ(renderState.renderQueue.load(), NULLHANDLE);
+    EXPECT_EQ(workerState.renderQueue.load(), NULLHANDLE);
     EXPECT_EQ(CountOf(kWorking), 2u) << "a queued request was served after the quit";
 }
 

@@ -8,10 +8,11 @@
 #include "platform/dive/dive.h"
 #include "platform/dive/dive_target.h"
 #include "platform/dos/dos.h"
-#include "platform/dos/test_watchdog.h"
 #include "platform/pm/pm.h"
 #include "platform/pm/qt/qt_access.h"
+#include "testing/core/watchdog.h"
 #include "worker/render_thread.h"
+#include "worker/worker_state.h"
 
 #include <QObject>
 #include <QWidget>
@@ -111,7 +112,7 @@ inline MRESULT ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     setup.lScreenPosY = -30000;
     setup.ulNumDstRects = 1;
     setup.pVisDstRects = &visible;
-    DiveSetupBlitter(renderState.diveInstance, &setup);
+    DiveSetupBlitter(workerState.diveInstance, &setup);
     return 0;
 }
 
@@ -157,13 +158,12 @@ class RenderThreadHarness : public ::testing::Test {
         memoryPixels.assign(32 * 32, 0);
         memoryTarget = DIVE_TARGET{memoryPixels.data(), 32, 32, 32};
         DiveSetMemoryTarget(&memoryTarget);
-        ASSERT_EQ(DiveOpen(&renderState.diveInstance, FALSE, nullptr), DIVE_SUCCESS);
+        ASSERT_EQ(DiveOpen(&workerState.diveInstance, FALSE, nullptr), DIVE_SUCCESS);
 
-        renderState.mainFrame = frame;
-        renderState.mainClient = client;
-        renderState.controlPanel = panel;
+        workerState.mainFrame = frame;
+        workerState.controlPanel = panel;
         renderState.abortRender = 0;
-        renderState.renderQueue = NULLHANDLE;
+        workerState.renderQueue = NULLHANDLE;
         {
             // A size the start-up reset keeps, so that the first render is small.
             std::lock_guard<std::mutex> lock(renderState.viewLock);
@@ -174,7 +174,7 @@ class RenderThreadHarness : public ::testing::Test {
 
         ASSERT_EQ(DosCreateThread(&renderThread, RenderThreadMain, 0, CREATE_READY, 32000),
                   NO_ERROR);
-        ASSERT_TRUE(PumpUntil([] { return renderState.renderQueue.load() != NULLHANDLE; }))
+        ASSERT_TRUE(PumpUntil([] { return workerState.renderQueue.load() != NULLHANDLE; }))
             << "the render thread never made its queue";
     }
 
@@ -184,15 +184,15 @@ class RenderThreadHarness : public ::testing::Test {
         }
         SetDiagSink(previousSink);
         QObject::disconnect(titleWatch);
-        DiveFreeImageBuffer(renderState.diveInstance, renderState.diveBufferNumber);
-        renderState.diveBufferNumber = 0;
-        DiveClose(renderState.diveInstance);
-        renderState.diveInstance = 0;
+        DiveFreeImageBuffer(workerState.diveInstance, workerState.diveBufferNumber);
+        workerState.diveBufferNumber = 0;
+        DiveClose(workerState.diveInstance);
+        workerState.diveInstance = 0;
         DiveSetMemoryTarget(nullptr);
         if (panelFrame != NULLHANDLE)
             WinDestroyWindow(panelFrame);
         WinDestroyWindow(frame);
-        renderState.mainFrame = renderState.mainClient = renderState.controlPanel = NULLHANDLE;
+        workerState.mainFrame = workerState.controlPanel = NULLHANDLE;
         WinDestroyMsgQueue(queue);
         WinTerminate(anchor);
     }
@@ -230,13 +230,13 @@ class RenderThreadHarness : public ::testing::Test {
     }
 
     void Post(ULONG msg) {
-        ASSERT_TRUE(WinPostQueueMsg(renderState.renderQueue, msg, MPVOID, MPVOID));
+        ASSERT_TRUE(WinPostQueueMsg(workerState.renderQueue, msg, MPVOID, MPVOID));
     }
 
     // As the main window's destruction does: abort, quit, and wait while serving sent calls.
     void StopRenderThread() {
         renderState.abortRender = 1;
-        WinPostQueueMsg(renderState.renderQueue, WM_QUIT, MPVOID, MPVOID);
+        WinPostQueueMsg(workerState.renderQueue, WM_QUIT, MPVOID, MPVOID);
         waitingForThread = true;
         APIRET rc = DosWaitThread(&renderThread, DCWW_WAIT);
         waitingForThread = false;

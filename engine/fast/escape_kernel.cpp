@@ -16,8 +16,10 @@
 #include <cstdint>
 #include <limits>
 
+// Highway compiles this part once per target, each in its own namespace; all of it is private
+// to this file.
 HWY_BEFORE_NAMESPACE();
-namespace vortexa_fast {
+namespace {
 namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
@@ -332,25 +334,29 @@ int64_t KernelTargetT() {
 }
 
 } // namespace HWY_NAMESPACE
-} // namespace vortexa_fast
+} // namespace
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
-namespace vortexa_fast {
+namespace {
 HWY_EXPORT(EscapeCountsT);
 HWY_EXPORT(IdealIterationsT);
 HWY_EXPORT(KernelTargetT);
-} // namespace vortexa_fast
+} // namespace
 
 void EscapeCounts(const double* px, const double* py, int32_t n, int32_t limit, int32_t* counts) {
-    HWY_DYNAMIC_DISPATCH(vortexa_fast::EscapeCountsT)(px, py, n, limit, counts);
+    HWY_DYNAMIC_DISPATCH(EscapeCountsT)(px, py, n, limit, counts);
 }
 
 double IdealIterations(const double* px, const double* py, int32_t n, int32_t iterations) {
-    return HWY_DYNAMIC_DISPATCH(vortexa_fast::IdealIterationsT)(px, py, n, iterations);
+    return HWY_DYNAMIC_DISPATCH(IdealIterationsT)(px, py, n, iterations);
 }
 
 const char* EscapeKernelTarget() {
-    return hwy::TargetName(HWY_DYNAMIC_DISPATCH(vortexa_fast::KernelTargetT)());
+    return hwy::TargetName(HWY_DYNAMIC_DISPATCH(KernelTargetT)());
+}
+
+int64_t EscapeKernelTargets() {
+    return HWY_TARGETS;
 }
 #endif

@@ -16,3 +16,7 @@ double IdealIterations(const double* px, const double* py, int32_t n, int32_t it
 
 // The name of the instruction set the dispatcher chose (for benchmark output).
 const char* EscapeKernelTarget();
+
+// The instruction sets the kernel is compiled for, as Highway's target bits; the dispatcher
+// takes the best of them that the processor has. The tests run the kernel on each in turn.
+int64_t EscapeKernelTargets();

@@ -1,9 +1,12 @@
-// The vector kernel against the scalar evaluation, point by point.
+// The vector kernel against the scalar evaluation, point by point, on every instruction set the
+// kernel is compiled for and this processor runs: each test's name ends in its target (AVX2,
+// SSE4, SSSE3, SCALAR or EMU128), so the paths that other machines take are checked here too.
 #include "engine/evaluate.h"
 #include "engine/fast/escape_kernel.h"
 
 #include <gtest/gtest.h>
 #include <hwy/targets.h>
+#include <hwy/tests/hwy_gtest.h>
 
 #include <cmath>
 #include <limits>
@@ -28,21 +31,42 @@ void ExpectSameCounts(const std::vector<double>& px, const std::vector<double>& 
     }
 }
 
-// Runs the check once on every instruction set this processor has and this build holds, so
-// that a machine without AVX2 gets the same counts.
-template <class Check> void OnEveryTarget(Check check) {
-    for (int64_t target : hwy::SupportedAndGeneratedTargets()) {
-        hwy::SetSupportedTargetsForTest(target);
-        SCOPED_TRACE(hwy::TargetName(target));
-        ASSERT_STREQ(EscapeKernelTarget(), hwy::TargetName(target));
-        check();
+// The targets the kernel holds that this processor runs, best first.
+std::vector<int64_t> KernelTargets() {
+    std::vector<int64_t> targets;
+    for (int64_t bits = EscapeKernelTargets() & hwy::SupportedTargets(); bits != 0;
+         bits &= bits - 1) {
+        targets.push_back(bits & -bits);
     }
-    hwy::SetSupportedTargetsForTest(0);
+    return targets;
+}
+
+// Each test runs with the dispatcher held to one target.
+class EscapeKernel : public hwy::TestWithParamTarget {
+  protected:
+    void SetUp() override {
+        hwy::TestWithParamTarget::SetUp();
+        // The dispatcher must take the target under test, not fall back to another one.
+        ASSERT_STREQ(EscapeKernelTarget(), hwy::TargetName(GetParam()));
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(EveryTarget, EscapeKernel, ::testing::ValuesIn(KernelTargets()),
+                         hwy::TestParamTargetName);
+
+// A build for one processor only (-march=native) would drop the paths that older processors
+// take, and the tests above would shrink to the best target without a word.
+TEST(EscapeKernelBuild, HoldsThePortableAndTheVectorPaths) {
+    EXPECT_NE(EscapeKernelTargets() & (HWY_EMU128 | HWY_SCALAR), 0);
+#if HWY_ARCH_X86
+    EXPECT_NE(EscapeKernelTargets() & HWY_SSE4, 0);
+    EXPECT_NE(EscapeKernelTargets() & HWY_AVX2, 0);
+#endif
 }
 
 // Points whose orbits matter: fixed points, cycles, the edge of |p|^2 = 4, slow escapes near
 // the boundary, values that are not numbers.
-TEST(EscapeKernel, MatchesScalarOnChosenPoints) {
+TEST_P(EscapeKernel, MatchesScalarOnChosenPoints) {
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const std::vector<std::pair<double, double>> points = {
@@ -85,7 +109,7 @@ TEST(EscapeKernel, MatchesScalarOnChosenPoints) {
 
 // Random points near the set, in batches of every size around the register widths, so lanes
 // refill, retire and move at every place of a batch.
-TEST(EscapeKernel, MatchesScalarOnRandomBatches) {
+TEST_P(EscapeKernel, MatchesScalarOnRandomBatches) {
     std::mt19937_64 random(12345);
     std::uniform_real_distribution<double> re(-2.1, 0.7);
     std::uniform_real_distribution<double> im(-1.2, 1.2);
@@ -98,29 +122,25 @@ TEST(EscapeKernel, MatchesScalarOnRandomBatches) {
             ys.back()[i] = im(random);
         }
     }
-    OnEveryTarget([&] {
-        for (size_t b = 0; b < xs.size(); b++) {
-            for (int32_t maxIter : {1, 5, 64, 300, 2048}) {
-                ExpectSameCounts(xs[b], ys[b], maxIter);
-            }
+    for (size_t b = 0; b < xs.size(); b++) {
+        for (int32_t maxIter : {1, 5, 64, 300, 2048}) {
+            ExpectSameCounts(xs[b], ys[b], maxIter);
         }
-    });
+    }
 }
 
 // Neighbouring pixels of a deep view: counts spread widely, many reach the limit.
-TEST(EscapeKernel, MatchesScalarOnDeepRows) {
+TEST_P(EscapeKernel, MatchesScalarOnDeepRows) {
     std::vector<double> px, py;
     for (int i = 0; i < 600; i++) {
         px.push_back(-0.7427231454648439 + i * 0.0003174387890625 / 600);
         py.push_back(0.1637488348945312 + (i % 37) * 0.0003174387890625 / 600);
     }
-    OnEveryTarget([&] {
-        ExpectSameCounts(px, py, 2048);
-        ExpectSameCounts(px, py, 32767);
-    });
+    ExpectSameCounts(px, py, 2048);
+    ExpectSameCounts(px, py, 32767);
 }
 
-TEST(EscapeKernel, IdealLoopRunsEveryLane) {
+TEST_P(EscapeKernel, IdealLoopRunsEveryLane) {
     const std::vector<double> px = {0.0, 0.0, 0.0}, py = {0.0, 0.0, 0.0};
     // Three points at the origin never escape: each lane counts every step.
     EXPECT_GE(IdealIterations(px.data(), py.data(), 3, 100), 300.0);

@@ -1,5 +1,6 @@
 #include "engine/fast/fast_engine.h"
 
+#include "engine/evaluate.h"
 #include "engine/fast/fast_job.h"
 #include "engine/fast/fast_subdivide.h"
 #include "engine/fast/task_spawn.h"
@@ -7,7 +8,6 @@
 #include "engine/mirror.h"
 #include "engine/progress.h"
 #include "engine/render_state.h"
-#include "platform/dos/dos.h"
 
 #include <tbb/global_control.h>
 #include <tbb/info.h>
@@ -27,9 +27,10 @@ namespace {
 
 const RenderEngine fastEngine = {"fast", FastRenderMirrored};
 std::atomic<bool> idleWorkers{true};
+std::atomic<FastWorkerPriorityFn> workerPriority{nullptr};
 
-// Workers render at idle priority, like the render thread, so the main thread stays
-// responsive while every core works.
+// Workers drop to the priority the program installs (idle, like the render thread, so the
+// main thread stays responsive while every core works).
 class IdleWorkers : public tbb::task_scheduler_observer {
   public:
     explicit IdleWorkers(tbb::task_arena& arena) : tbb::task_scheduler_observer(arena) {
@@ -38,7 +39,10 @@ class IdleWorkers : public tbb::task_scheduler_observer {
     void on_scheduler_entry(bool isWorker) override {
         thread_local bool idle = false;
         if (isWorker && !idle && idleWorkers.load(std::memory_order_relaxed)) {
-            DosSetPriority(PRTYS_THREAD, PRTYC_IDLETIME, 0, 0);
+            const FastWorkerPriorityFn lower = workerPriority.load();
+            if (lower != nullptr) {
+                lower();
+            }
             idle = true;
         }
     }
@@ -139,10 +143,6 @@ WorkerPool& CurrentPool() {
     return *pool;
 }
 
-int32_t Limit16(int32_t maxIter) {
-    return static_cast<int16_t>(static_cast<uint16_t>(maxIter & 0xffff));
-}
-
 // The side image of values computed ahead, kept from render to render (renders follow each
 // other on one thread). Images above 2048 x 2048 render without one rather than take
 // hundreds of megabytes.
@@ -160,15 +160,8 @@ uint16_t* SideImage(int32_t width, int32_t height) {
     return side.data();
 }
 
-struct Totals {
-    uint64_t computed = 0;
-    uint64_t reused = 0;
-    uint64_t filled = 0;
-    uint64_t escapes = 0;
-};
-
-Totals SumSlots(const FastJob& job) {
-    Totals totals;
+Tally SumSlots(const FastJob& job) {
+    Tally totals;
     for (int32_t i = 0; i < job.slotCount; i++) {
         totals.computed += job.slots[i].computed.load(std::memory_order_relaxed);
         totals.reused += job.slots[i].reused.load(std::memory_order_relaxed);
@@ -180,7 +173,7 @@ Totals SumSlots(const FastJob& job) {
 
 // The job's counters as they stood before the render plus what the workers added; unsigned
 // 32-bit like the plain counters, so a huge image wraps the same way.
-void StoreCounters(const RenderJob& before, const Totals& totals) {
+void StoreCounters(const RenderJob& before, const Tally& totals) {
     RenderJob& job = renderState.job;
     job.pointsComputed = before.pointsComputed + static_cast<uint32_t>(totals.computed);
     job.pointsReused = before.pointsReused + static_cast<uint32_t>(totals.reused);
@@ -248,6 +241,10 @@ void SetFastEngineThreads(int32_t threads) {
     wantedThreads = threads < 0 ? 0 : (threads > 1024 ? 1024 : threads);
 }
 
+void SetFastWorkerPriority(FastWorkerPriorityFn lower) {
+    workerPriority.store(lower);
+}
+
 void SetFastEngineIdleWorkers(bool idle) {
     idleWorkers.store(idle, std::memory_order_relaxed);
 }
@@ -276,38 +273,17 @@ void FastRenderMirrored(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     job.height = before.imageHeight;
     job.xCoord = renderState.xCoord.data();
     job.yCoord = renderState.yCoord.data();
-    job.limit = Limit16(before.maxIter);
+    job.limit = IterationLimit(before.maxIter);
     job.abort = &renderState.abortRender;
     job.slots = workers.slots.get();
     job.slotCount = workers.threads + 1;
     job.side = SideImage(before.imageWidth, before.imageHeight);
     // The axis row and the side to render, as RenderMirrored chooses them; the copy runs here
     // once the workers are done.
-    const double* yCoord = job.yCoord;
-    int32_t mirrorCount = 0;
-    int32_t axis = 0;
-    int32_t towardLast = 0;
-    if (yCoord[y1] < 0.0 && yCoord[y2] > 0.0) {
-        axis = y1;
-        for (int32_t i = y1; i < y2; i++) {
-            if (std::fabs(yCoord[i]) < std::fabs(yCoord[axis])) {
-                axis = i;
-            }
-        }
-        const int32_t below = axis - y1;
-        const int32_t above = y2 - axis;
-        if (below > above) {
-            y2 = axis;
-            mirrorCount = above;
-            towardLast = 1;
-        } else {
-            y1 = axis;
-            mirrorCount = below;
-        }
-    }
-    RenderOnWorkers(workers, job, before, x1, y1, x2, y2);
+    const MirrorPlan plan = PlanMirror(job.yCoord, y1, y2);
+    RenderOnWorkers(workers, job, before, x1, plan.first, x2, plan.last);
     StoreCounters(before, SumSlots(job));
-    if (mirrorCount > 0) {
-        MirrorRows(mirrorCount, axis, towardLast);
+    if (plan.count > 0) {
+        MirrorRows(plan.count, plan.axisRow, plan.towardLast);
     }
 }

@@ -16,12 +16,17 @@ void UseFastEngine();
 void SetFastEngineThreads(int32_t threads);
 int32_t FastEngineThreads();
 
-// Whether workers drop to idle priority when they first join a render (the default, so the
-// main thread stays responsive). Benchmarks turn it off before their first render to measure
-// the engine rather than its share of a busy machine.
+// What a worker runs once, on its own thread, when it first joins a render: the program lowers
+// the worker's priority there (idle, so the main thread stays responsive). None by default.
+typedef void (*FastWorkerPriorityFn)();
+void SetFastWorkerPriority(FastWorkerPriorityFn lower);
+
+// Whether workers run that hook when they first join a render (the default). Benchmarks turn
+// it off before their first render to measure the engine rather than its share of a busy
+// machine.
 void SetFastEngineIdleWorkers(bool idle);
 
 // The render itself, with the signature of RenderMirrored: the rectangle must span the full
-// image width. Runs on the caller's thread only as a waiter: workers at idle priority render,
-// the caller shows progress in the title meanwhile.
+// image width. Runs on the caller's thread only as a waiter: the workers render, the caller
+// reports progress meanwhile.
 void FastRenderMirrored(int32_t x1, int32_t y1, int32_t x2, int32_t y2);

@@ -9,7 +9,7 @@
 
 namespace {
 
-using namespace fast_testing;
+using namespace vortexa::testing;
 
 // Centres on or near the boundary of the set, where neighbouring counts differ most. The
 // first ones lie on the boundary itself (Misiurewicz points, the cusp, bulb contacts, the

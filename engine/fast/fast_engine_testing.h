@@ -7,8 +7,7 @@
 #include "engine/progress.h"
 #include "engine/render_job.h"
 #include "engine/render_state.h"
-#include "platform/dive/dive.h"
-#include "platform/dos/test_watchdog.h"
+#include "testing/core/watchdog.h"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace fast_testing {
-
-using vortexa::testing::Watchdog;
+namespace vortexa::testing {
 
 struct Case {
     int32_t width;
@@ -49,25 +46,19 @@ struct Outcome {
     int32_t publishedFilled;
 };
 
-class FastEngineTest : public testing::Test {
+class FastEngineTest : public ::testing::Test {
   protected:
     void SetUp() override {
         savedSink = SetDiagSink(nullptr);
         RegisterRenderEngine(FastRenderEngine());
         savedText = progressText;
         progressText = [](const char*) {};
-        ASSERT_EQ(DiveOpen(&instance, TRUE, nullptr), DIVE_SUCCESS);
-        renderState.diveInstance = instance;
     }
     void TearDown() override {
         SelectRenderEngine(FindRenderEngine("plain"));
         SetFastEngineThreads(0);
-        DiveFreeImageBuffer(instance, renderState.diveBufferNumber.load());
-        renderState.diveBufferNumber.store(0);
         delete[] renderState.imageBuffer;
         renderState.imageBuffer = nullptr;
-        renderState.diveInstance = 0;
-        DiveClose(instance);
         progressText = savedText;
         SetDiagSink(savedSink);
     }
@@ -121,9 +112,8 @@ class FastEngineTest : public testing::Test {
         }
     }
 
-    HDIVE instance = 0;
     DiagSink savedSink = nullptr;
     ProgressTextFn savedText = nullptr;
 };
 
-} // namespace fast_testing
+} // namespace vortexa::testing

@@ -34,7 +34,8 @@ struct FastJob {
     const void* pixelContext;
 };
 
-// Counts of one piece of work, kept in registers and handed to the worker's slot in one go.
+// Counts of one piece of work, kept in registers and handed to the worker's slot in one go;
+// also the sum of every slot when the render ends.
 struct Tally {
     uint64_t computed = 0;
     uint64_t reused = 0;

@@ -3,6 +3,7 @@
 #include "engine/fast/fast_engine_testing.h"
 
 #include <dirent.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -14,7 +15,7 @@
 
 namespace {
 
-using namespace fast_testing;
+using namespace vortexa::testing;
 
 TEST_F(FastEngineTest, AnAbortBeforeTheRenderChangesNothing) {
     Watchdog watchdog("abort before the render");
@@ -49,7 +50,7 @@ TEST_F(FastEngineTest, AnAbortStopsEveryWorker) {
     titles = 0;
     const EngineClockFn savedClock = engineClock;
     // Every reading is a second after the last one: the first look at the clock shows progress.
-    static std::atomic<ULONG> now{0};
+    static std::atomic<uint32_t> now{0};
     engineClock = [] { return now.fetch_add(1000) + 1000; };
     progressText = [](const char*) {
         if (titles++ == 0) {
@@ -148,14 +149,26 @@ int IdleThreads(bool* self) {
     return idle;
 }
 
+// The priority hook runs on each worker as it joins, never on the thread that asked: the
+// program installs one that drops to idle, as this one does.
+void DropToIdle() {
+    sched_param param{};
+    sched_setscheduler(0, SCHED_IDLE, &param);
+}
+
 TEST_F(FastEngineTest, WorkersRenderAtIdlePriority) {
     Watchdog watchdog("idle workers");
+    SetFastWorkerPriority(DropToIdle);
     SetFastEngineThreads(4);
-    Render("fast",
-           {512, 512, -0.7427231454648439, 0.1637488348945312, 0.0003174387890625, 2048, 4});
+    // A small render: while every core is busy at normal priority (a parallel test run, a
+    // build beside it), idle workers get a sliver of a core, and a large render would outlast
+    // the watchdog. Any render hands its work to the workers, so one small enough still shows
+    // their priority.
+    Render("fast", {48, 48, -0.7427231454648439, 0.1637488348945312, 0.0003174387890625, 256, 4});
     bool self = true;
     EXPECT_GE(IdleThreads(&self), 1);
     EXPECT_FALSE(self) << "the thread that asked for the render keeps its priority";
+    SetFastWorkerPriority(nullptr);
 }
 
 TEST_F(FastEngineTest, ThreadCountAndRegistration) {

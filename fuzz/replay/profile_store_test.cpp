@@ -1,6 +1,6 @@
-// What fuzzing the profile found: a profile with a malformed line (here a section name cut
-// short by zero bytes, as a crash during a write leaves it) still gives the stored position at
-// start-up and takes the next one at the close.
+// What fuzzing the profile found: a file with zero bytes and lines that are no INI (here a
+// section name cut short) is no profile, and it is left as it is; a profile of odd but valid
+// lines takes the next position and keeps every other line.
 #include "platform/pm/pm.h"
 
 #include <QDir>
@@ -48,12 +48,38 @@ class MalformedProfile : public ::testing::Test {
     HWND frame = NULLHANDLE, client = NULLHANDLE;
 };
 
-TEST_F(MalformedProfile, PositionIsRestoredAndStoredAgain) {
+TEST_F(MalformedProfile, ZeroBytesMakeItNoProfileThatIsKept) {
+    QFile file(dir.path() + "/vortexa/profile.ini");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    EXPECT_FALSE(WinRestoreWindowPos("Kaleidra", "WinPos", frame));
+    EXPECT_FALSE(WinStoreWindowPos("Kaleidra", "WinPos", frame));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+}
+
+TEST_F(MalformedProfile, StoreKeepsEveryOtherLine) {
+    // A byte-order mark, line ends of another system, comments and other sections.
+    const QByteArray others =
+        "\xEF\xBB\xBF[Kaleidra]\r\n; kept by hand\r\nWinPos=099 200 320 480\r\n"
+        "Next=1\r\n[Other]\nkey = \"quoted, with \\x01\"\n";
+    QFile file(dir.path() + "/vortexa/profile.ini");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(others);
+    file.close();
     ASSERT_TRUE(WinRestoreWindowPos("Kaleidra", "WinPos", frame));
     EXPECT_EQ(Pos().x, 99);
     EXPECT_EQ(Pos().cx, 320);
     ASSERT_TRUE(WinSetWindowPos(frame, HWND_TOP, 30, 40, 300, 200, SWP_MOVE | SWP_SIZE));
-    WinStoreWindowPos("Kaleidra", "WinPos", frame);
+    EXPECT_TRUE(WinStoreWindowPos("Kaleidra", "WinPos", frame));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray after = file.readAll();
+    const qsizetype at = after.indexOf("WinPos=30 40 300 200 ");
+    ASSERT_GE(at, 0) << after.data();
+    EXPECT_EQ(after.left(at), others.left(others.indexOf("WinPos=")));
+    EXPECT_EQ(after.mid(after.indexOf('\n', at) - 1),
+              QByteArray("\r\nNext=1\r\n[Other]\nkey = \"quoted, with \\x01\"\n"));
     ASSERT_TRUE(WinSetWindowPos(frame, HWND_TOP, 0, 0, 200, 150, SWP_MOVE | SWP_SIZE));
     ASSERT_TRUE(WinRestoreWindowPos("Kaleidra", "WinPos", frame));
     const SWP swp = Pos();
@@ -61,13 +87,6 @@ TEST_F(MalformedProfile, PositionIsRestoredAndStoredAgain) {
     EXPECT_EQ(swp.y, 40);
     EXPECT_EQ(swp.cx, 300);
     EXPECT_EQ(swp.cy, 200);
-}
-
-// QSettings' FormatError, left from reading the malformed line, does not mean the value was not
-// written: the store answers for the write.
-TEST_F(MalformedProfile, StoreAnswersTrueWhenItWrote) {
-    ASSERT_TRUE(WinRestoreWindowPos("Kaleidra", "WinPos", frame));
-    EXPECT_TRUE(WinStoreWindowPos("Kaleidra", "WinPos", frame));
 }
 
 // A stored frame far larger than any screen is no place to restore: at 32767 x 32767 its

@@ -4,7 +4,7 @@
 
 #include "platform/dive/dive.h"
 #include "platform/dive/dive_target.h"
-#include "platform/dos/test_watchdog.h"
+#include "testing/core/watchdog.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The millisecond count: advances with real time and wraps as an unsigned 32-bit number.
 #include "platform/dos/dos.h"
-#include "platform/dos/test_watchdog.h"
+#include "testing/core/watchdog.h"
 
 #include <gtest/gtest.h>
 

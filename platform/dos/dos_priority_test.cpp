@@ -1,6 +1,6 @@
 // The idle class lowers the thread that asks for it, and only that thread.
 #include "platform/dos/dos.h"
-#include "platform/dos/test_watchdog.h"
+#include "testing/core/watchdog.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Thread start, stack size, ids, and the wait that keeps serving calls sent to the waiter.
 #include "platform/dos/dos.h"
-#include "platform/dos/test_watchdog.h"
+#include "testing/core/watchdog.h"
 
 #include <gtest/gtest.h>
 

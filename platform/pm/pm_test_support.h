@@ -2,8 +2,8 @@
 // forever, and a small window class whose procedure logs what reaches it.
 #pragma once
 
-#include "platform/dos/test_watchdog.h"
 #include "platform/pm/pm.h"
+#include "testing/core/watchdog.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -1,27 +1,67 @@
 // The user profile: window positions in an INI file in the user's configuration folder
-// ($XDG_CONFIG_HOME/vortexa/profile.ini), group = application name, key = key name.
+// ($XDG_CONFIG_HOME/vortexa/profile.ini), section = application name, key = key name. The file
+// is used only when it is a regular file of this user that reads as INI text; a link to it is
+// followed and kept. Whatever else is there is left alone: the window starts at its first-start
+// placement and one line on standard error says why.
+#include "platform/pm/qt/profile_file.h"
+#include "platform/pm/qt/profile_lock.h"
 #include "platform/pm/qt/widgets.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QStringList>
 
+#include <cstdio>
+#include <mutex>
+#include <set>
+
 namespace {
+
+namespace profile = pm::qt::profile;
 
 QString ProfilePath() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
            QStringLiteral("/vortexa/profile.ini");
 }
 
-bool ValidNames(PCSZ app, PCSZ key) {
-    return app && *app && key && *key;
+// Names the INI writer keeps as they are, so the file reads the same to every version.
+bool ValidName(PCSZ name) {
+    if (!name || !*name)
+        return false;
+    for (PCSZ c = name; *c; ++c)
+        if (!((*c >= 'A' && *c <= 'Z') || (*c >= 'a' && *c <= 'z') || (*c >= '0' && *c <= '9') ||
+              *c == '_' || *c == '-' || *c == '.'))
+            return false;
+    return true;
 }
 
-QString Key(PCSZ app, PCSZ key) {
-    return QString::fromLocal8Bit(app) + QLatin1Char('/') + QString::fromLocal8Bit(key);
+bool ValidNames(PCSZ app, PCSZ key) {
+    return ValidName(app) && ValidName(key);
+}
+
+std::string Named(const std::string& path, const profile::ProfileFile& file) {
+    return file.target == path ? path : path + " (leading to " + file.target + ")";
+}
+
+// Says once per run what is wrong with the profile, however often it is looked at.
+void ReportRefused(const std::string& path, const profile::ProfileFile& file, bool atStore) {
+    static std::mutex mutex;
+    static std::set<std::string> said;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!said.insert(file.target + '\n' + file.reason).second)
+        return;
+    if (atStore)
+        std::fprintf(stderr, "vortexa: window position not stored: the profile %s %s\n",
+                     Named(path, file).c_str(), file.reason.c_str());
+    else
+        std::fprintf(stderr,
+                     "vortexa: the profile %s %s: the window starts at its first-start "
+                     "placement, and the profile is not written\n",
+                     Named(path, file).c_str(), file.reason.c_str());
 }
 
 // True when some part of the rectangle (PM coordinates) lies on a screen.
@@ -36,22 +76,37 @@ bool OnSomeScreen(const SWP& swp) {
     return false;
 }
 
-// True when the profile file, read past QSettings and its cache, holds key=value in the
-// application's group. The value is a list of numbers, which the INI writer keeps as it is;
-// names are compared as written, which covers names of letters, digits, '_', '-' and '.'.
-bool FileHolds(PCSZ app, PCSZ key, const QString& value) {
-    QFile file(ProfilePath());
-    if (!file.open(QIODevice::ReadOnly))
+// Writes value under app/key while holding the profile's lock; FALSE when it did not.
+bool Store(PCSZ app, PCSZ key, const std::string& value) {
+    const QString qpath = ProfilePath();
+    if (!QDir().mkpath(QFileInfo(qpath).path()))
         return false;
-    const QByteArray group = '[' + QByteArray(app) + ']';
-    const QByteArray line = QByteArray(key) + '=' + value.toLatin1();
-    bool inGroup = false;
-    for (QByteArray text : file.readAll().split('\n')) {
-        text = text.trimmed();
-        if (text.startsWith('['))
-            inGroup = text == group;
-        else if (inGroup && text == line)
-            return true;
+    const std::string path = QFile::encodeName(qpath).toStdString();
+    profile::ProfileLock lock(path + ".lock");
+    switch (lock.outcome()) {
+    case profile::ProfileLock::Outcome::Taken:
+        break;
+    case profile::ProfileLock::Outcome::Held:
+        std::fprintf(stderr,
+                     "vortexa: window position not stored: the profile %s is locked by %s\n",
+                     path.c_str(), lock.holder().c_str());
+        return false;
+    case profile::ProfileLock::Outcome::Blocked:
+        std::fprintf(stderr, "vortexa: window position not stored: %s\n", lock.holder().c_str());
+        return false;
+    case profile::ProfileLock::Outcome::Failed:
+        return false;
+    }
+    const profile::ProfileFile file = profile::ReadProfileFile(path);
+    switch (file.state) {
+    case profile::ProfileFile::State::Read:
+    case profile::ProfileFile::State::Missing:
+        return profile::ReplaceProfileFile(file, profile::WithValue(file.text, app, key, value));
+    case profile::ProfileFile::State::Refused:
+        ReportRefused(path, file, true);
+        return false;
+    case profile::ProfileFile::State::Failed:
+        return false;
     }
     return false;
 }
@@ -81,19 +136,7 @@ BOOL WinStoreWindowPos(PCSZ pszAppName, PCSZ pszKeyName, HWND hwnd) {
                               .arg(pm::qt::ToPels(m.top))
                               .arg(pm::qt::ToPels(m.right))
                               .arg(pm::qt::ToPels(m.bottom));
-    QSettings settings(ProfilePath(), QSettings::IniFormat);
-    settings.setValue(Key(pszAppName, pszKeyName), value);
-    settings.sync();
-    switch (settings.status()) {
-    case QSettings::NoError:
-        return TRUE;
-    case QSettings::FormatError:
-        // Left from reading a malformed line, and it hides whether the write failed after it:
-        // the file tells.
-        return FileHolds(pszAppName, pszKeyName, value) ? TRUE : FALSE;
-    default:
-        return FALSE;
-    }
+    return Store(pszAppName, pszKeyName, value.toStdString()) ? TRUE : FALSE;
 }
 
 // WinRestoreWindowPos: gives the frame the stored position and size and shows it. FALSE, and
@@ -103,10 +146,16 @@ BOOL WinRestoreWindowPos(PCSZ pszAppName, PCSZ pszKeyName, HWND hwnd) {
     auto rec = pm::FindWindow(hwnd);
     if (!ValidNames(pszAppName, pszKeyName) || !rec)
         return FALSE;
-    QSettings settings(ProfilePath(), QSettings::IniFormat);
-    const QStringList parts = settings.value(Key(pszAppName, pszKeyName))
-                                  .toString()
-                                  .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const std::string path = QFile::encodeName(ProfilePath()).toStdString();
+    const profile::ProfileFile file = profile::ReadProfileFile(path);
+    if (file.state == profile::ProfileFile::State::Refused)
+        ReportRefused(path, file, false);
+    std::string stored;
+    if (file.state != profile::ProfileFile::State::Read ||
+        !profile::FindValue(file.text, pszAppName, pszKeyName, &stored))
+        return FALSE;
+    const QStringList parts =
+        QString::fromStdString(stored).split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (parts.size() != 4 && parts.size() != 8)
         return FALSE;
     LONG v[8] = {};

@@ -1,10 +1,9 @@
+#include "engine/demo_views.h"
 #include "engine/diagnostics.h"
 #include "engine/evaluate.h"
 #include "engine/render_job.h"
-#include "palette/random.h"
-#include "panel/demo_views.h"
-#include "platform/dive/dive.h"
-#include "platform/dos/test_watchdog.h"
+#include "engine/render_state.h"
+#include "testing/core/watchdog.h"
 
 #include <charconv>
 #include <cstring>
@@ -47,60 +46,18 @@ TEST(DemoViews, HoldExactlyTheStoredDoubles) {
     }
 }
 
-TEST(ChooseDemoView, RowFromTheNextDrawSetsViewAndLimit) {
-    // First draws: seed 1 -> 16838 (row 3), 4 -> 1817 (row 4), 3 -> row 2, 7 -> row 6,
-    // 5 -> row 0.
-    const struct {
-        uint32_t seed;
-        int row;
-        int32_t maxIter;
-    } cases[] = {{1, 3, 256}, {4, 4, 256}, {3, 2, 4096}, {7, 6, 2048}, {5, 0, 255}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.seed);
-        {
-            std::lock_guard<std::mutex> lock(renderState.viewLock);
-            renderState.imageWidth = 800;
-            renderState.imageHeight = 300;
-        }
-        SeedRandom(c.seed);
-        EXPECT_EQ(ChooseDemoView(), c.row);
-        const DemoView& d = demoViews[c.row];
-        std::lock_guard<std::mutex> lock(renderState.viewLock);
-        EXPECT_EQ(renderState.xStart, d.view.xStart);
-        EXPECT_EQ(renderState.yStart, d.view.yStart);
-        EXPECT_EQ(renderState.xRange, d.view.xRange);
-        EXPECT_EQ(renderState.maxIter, c.maxIter);
-        // The size stays as it was.
-        EXPECT_EQ(renderState.imageWidth, 800);
-        EXPECT_EQ(renderState.imageHeight, 300);
-    }
-}
-
-TEST(ChooseDemoView, FollowsTheSharedSequence) {
-    // Two picks in a row use two consecutive draws of the same generator.
-    SeedRandom(1);
-    const int first = ChooseDemoView();
-    const int second = ChooseDemoView();
-    EXPECT_EQ(first, 16838 % 7);
-    EXPECT_EQ(second, 5758 % 7);
-}
-
 struct Counters {
     int32_t computed, reused, filled;
     bool operator==(const Counters&) const = default;
 };
 
 Counters RenderDemo(int row, std::vector<uint8_t>* image) {
-    const DemoView& d = demoViews[row];
     {
         std::lock_guard<std::mutex> lock(renderState.viewLock);
         renderState.imageWidth = 640;
         renderState.imageHeight = 640;
-        renderState.xStart = d.view.xStart;
-        renderState.yStart = d.view.yStart;
-        renderState.xRange = d.view.xRange;
-        renderState.maxIter = static_cast<int32_t>(d.maxIter);
     }
+    SetDemoView(row);
     RunRenderJob();
     image->assign(renderState.imageBuffer, renderState.imageBuffer + 640 * 640);
     return {renderState.pointsComputed.load(), renderState.pointsReused.load(),
@@ -117,9 +74,6 @@ TEST(DemoViews, RenderCompletelyWithStableCounters) {
     };
     vortexa::testing::Watchdog watchdog("the demo renders", std::chrono::seconds(100));
     DiagSink saved = SetDiagSink(nullptr);
-    HDIVE instance = 0;
-    ASSERT_EQ(DiveOpen(&instance, TRUE, nullptr), DIVE_SUCCESS);
-    renderState.diveInstance = instance;
     for (int row = 0; row < DEMO_VIEW_COUNT; row++) {
         SCOPED_TRACE(row);
         std::vector<uint8_t> first;
@@ -143,11 +97,8 @@ TEST(DemoViews, RenderCompletelyWithStableCounters) {
             }
         }
     }
-    DiveFreeImageBuffer(instance, renderState.diveBufferNumber.exchange(0));
     delete[] renderState.imageBuffer;
     renderState.imageBuffer = nullptr;
-    renderState.diveInstance = 0;
-    DiveClose(instance);
     SetDiagSink(saved);
 }
 

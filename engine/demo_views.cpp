@@ -1,6 +1,6 @@
-#include "panel/demo_views.h"
+#include "engine/demo_views.h"
 
-#include "palette/random.h"
+#include "engine/view.h"
 
 // Each value is the shortest text that reads back as the stored double.
 const DemoView demoViews[DEMO_VIEW_COUNT] = {
@@ -13,13 +13,7 @@ const DemoView demoViews[DEMO_VIEW_COUNT] = {
     {{-0.7427231454648439, 0.1637488348945312, 0.0003174387890625}, 2048},
 };
 
-int ChooseDemoView() {
-    const int row = NextRandom() % DEMO_VIEW_COUNT;
+void SetDemoView(int row) {
     const DemoView& demo = demoViews[row];
-    std::lock_guard<std::mutex> lock(renderState.viewLock);
-    renderState.xStart = demo.view.xStart;
-    renderState.yStart = demo.view.yStart;
-    renderState.xRange = demo.view.xRange;
-    renderState.maxIter = static_cast<int32_t>(demo.maxIter);
-    return row;
+    ChangeView({.view = demo.view, .maxIter = static_cast<int32_t>(demo.maxIter)});
 }

@@ -2,6 +2,7 @@
 // and control panel as PNG files once the first render is on screen, for the README.
 //
 //   vortexa-capture FOLDER   writes FOLDER/vortexa-window.png and FOLDER/vortexa-panel.png
+#include "display/display_state.h"
 #include "display/startup.h"
 #include "engine/diagnostics.h"
 #include "engine/render_state.h"
@@ -125,19 +126,19 @@ int main(int argc, char** argv) {
     QTimer poll;
     poll.setInterval(20);
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (renderState.mainFrame == NULLHANDLE) {
+        if (displayState.mainFrame == NULLHANDLE) {
             return;
         }
         char title[64] = {};
-        WinQueryWindowText(renderState.mainFrame, sizeof title, title);
+        WinQueryWindowText(displayState.mainFrame, sizeof title, title);
         const bool idle =
-            std::strcmp(title, "Vortexa is idle") == 0 && renderState.controlPanel != NULLHANDLE;
+            std::strcmp(title, "Vortexa is idle") == 0 && displayState.controlPanel != NULLHANDLE;
         if (!idle) {
             idleFor.invalidate();
             if (clock.elapsed() > kRenderTimeoutMs) {
                 timedOut = true;
                 poll.stop();
-                WinPostMsg(renderState.mainFrame, WM_CLOSE, MPVOID, MPVOID);
+                WinPostMsg(displayState.mainFrame, WM_CLOSE, MPVOID, MPVOID);
             }
             return;
         }
@@ -148,9 +149,9 @@ int main(int argc, char** argv) {
             return;
         }
         poll.stop();
-        saved = SaveShot(PmWidgetOf(renderState.mainFrame), windowPath) &&
-                SaveShot(PmWidgetOf(renderState.controlPanel), panelPath);
-        WinPostMsg(renderState.mainFrame, WM_CLOSE, MPVOID, MPVOID);
+        saved = SaveShot(PmWidgetOf(displayState.mainFrame), windowPath) &&
+                SaveShot(PmWidgetOf(displayState.controlPanel), panelPath);
+        WinPostMsg(displayState.mainFrame, WM_CLOSE, MPVOID, MPVOID);
     });
     clock.start();
     poll.start();

@@ -1,0 +1,7 @@
+#include "display/display_state.h"
+
+DisplayState displayState;
+
+void ResetDisplayState() {
+    displayState = {};
+}

@@ -1,0 +1,35 @@
+// The display's part of the program's record: its windows and presentation space, the client
+// size and the zoom selection. Main thread only; zero-filled at start.
+#pragma once
+
+#include "platform/pm/pm.h"
+
+#include <cstdint>
+
+struct SelectionBox {
+    int32_t x1;
+    int32_t y1;
+    int32_t x2;
+    int32_t y2;
+};
+
+struct DisplayState {
+    HAB mainAnchor;
+    HWND mainFrame;
+    HWND mainClient;
+    HWND controlPanel;
+    HPS clientPS;
+    HDC clientDC;
+    SIZEL psSize;
+    int32_t clientWidth;
+    int32_t clientHeight;
+    int32_t dragState;
+    SelectionBox selBox;
+    int32_t firstBox;
+    POINTL lastBox[2];
+};
+
+extern DisplayState displayState;
+
+// Back to the zero-filled start (a second run in the same process).
+void ResetDisplayState();

@@ -1,0 +1,7 @@
+#include "palette/palette_state.h"
+
+PaletteState paletteState;
+
+void ResetPaletteState() {
+    paletteState = {};
+}

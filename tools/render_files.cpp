@@ -1,0 +1,114 @@
+#include "tools/render_files.h"
+
+#include <QFile>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace {
+
+QString CannotWrite(const QString& path, int error) {
+    return QStringLiteral("cannot write '%1': %2; check that its folder exists and that you may "
+                          "write there")
+        .arg(path, QString::fromLocal8Bit(std::strerror(error)));
+}
+
+QString WritingFailed(const QString& path, int error) {
+    QString hint = QStringLiteral("check the free space there");
+    if (error == EFBIG) {
+        hint = QStringLiteral("raise the file-size limit (ulimit -f) or try a smaller --size");
+    } else if (error == EACCES || error == EPERM || error == EROFS || error == ENOENT ||
+               error == ENOTDIR) {
+        hint = QStringLiteral("check that its folder exists and that you may write there");
+    }
+    return QStringLiteral("writing '%1' failed: %2; %3")
+        .arg(path, QString::fromLocal8Bit(std::strerror(error)), hint);
+}
+
+} // namespace
+
+bool CheckRenderOutputs(const RenderOptions& options, RenderOutputs* outputs, QString* text) {
+    outputs->png.option = "png";
+    outputs->png.path = options.pngPath;
+    outputs->raw.option = "raw";
+    outputs->raw.path = options.rawPath;
+    SafeTarget png;
+    SafeTarget raw;
+    for (const auto& [output, target] :
+         {std::pair{&outputs->png, &png}, std::pair{&outputs->raw, &raw}}) {
+        if (output->path.isEmpty()) {
+            continue;
+        }
+        if (const int error =
+                ResolveSafeTarget(QFile::encodeName(output->path).toStdString(), target)) {
+            *text = CannotWrite(output->path, error);
+            return false;
+        }
+        output->file.target = *target;
+    }
+    // One output would replace the other. A character device (/dev/null) holds nothing to
+    // replace, so both may go there.
+    if (!options.pngPath.isEmpty() && !options.rawPath.isEmpty() && SameSafeTarget(png, raw) &&
+        !(png.exists && S_ISCHR(png.mode))) {
+        *text = QStringLiteral("--png '%1' and --raw '%2' name the same file; give each output a "
+                               "file of its own")
+                    .arg(options.pngPath, options.rawPath);
+        return false;
+    }
+    return true;
+}
+
+bool OpenRenderOutputs(RenderOutputs* outputs, QString* text) {
+    for (RenderOutput* output : {&outputs->png, &outputs->raw}) {
+        if (output->path.isEmpty()) {
+            continue;
+        }
+        const SafeTarget target = output->file.target;
+        if (const int error = SafeOpen(target, &output->file)) {
+            *text = CannotWrite(output->path, error);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool WriteRenderOutputs(RenderOutputs* outputs, const uint8_t* raw, size_t rawSize,
+                        const QByteArray& png, QString* text) {
+    const struct {
+        RenderOutput* output;
+        const void* data;
+        size_t size;
+    } writes[] = {{&outputs->raw, raw, rawSize},
+                  {&outputs->png, png.constData(), static_cast<size_t>(png.size())}};
+    // The temporary files first, then what goes in place, then the renames: a device that
+    // fails leaves the files as they were.
+    for (const bool inPlace : {false, true}) {
+        for (const auto& w : writes) {
+            if (w.output->path.isEmpty() || w.output->file.target.inPlace != inPlace) {
+                continue;
+            }
+            int error = SafeWrite(&w.output->file, w.data, w.size);
+            if (error == 0) {
+                error = SafeFinish(&w.output->file);
+            }
+            if (error != 0) {
+                SafeDiscard(&outputs->raw.file);
+                SafeDiscard(&outputs->png.file);
+                *text = WritingFailed(w.output->path, error);
+                return false;
+            }
+        }
+    }
+    for (const auto& w : writes) {
+        if (w.output->path.isEmpty()) {
+            continue;
+        }
+        if (const int error = SafeCommit(&w.output->file)) {
+            SafeDiscard(&outputs->raw.file);
+            SafeDiscard(&outputs->png.file);
+            *text = WritingFailed(w.output->path, error);
+            return false;
+        }
+    }
+    return true;
+}
