@@ -11,6 +11,8 @@ void ResetRenderState() {
     s.maxIter = 0;
     s.imageWidth = 0;
     s.imageHeight = 0;
+    // Moved on, not cleared: a view kept elsewhere from before the reset never matches again.
+    s.viewSerial++;
     s.job = RenderJob{};
     s.imageBuffer = nullptr;
     s.bufferWidth = 0;

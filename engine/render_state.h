@@ -22,6 +22,8 @@ struct RenderJob {
     int32_t maxIter;
     int32_t imageWidth;
     int32_t imageHeight;
+    // The request's viewSerial when the job copied it.
+    uint64_t viewSerial;
     // Unsigned so that a huge image wraps like the 32-bit counters instead of overflowing.
     uint32_t pointsComputed;
     uint32_t pointsReused;
@@ -39,6 +41,9 @@ struct RenderState {
     int32_t maxIter;
     int32_t imageWidth;
     int32_t imageHeight;
+    // Counts every write of the view (not of the limit or size), so that a record of the
+    // view kept elsewhere (in high precision) knows whether it still is the request.
+    uint64_t viewSerial;
     std::mutex viewLock;
 
     // The image and its tables: written by the render thread only. The tables are sized for

@@ -9,10 +9,15 @@ ViewParams StartupView(int32_t width, int32_t height) {
 
 void ChangeView(const ViewChange& change) {
     std::lock_guard<std::mutex> lock(renderState.viewLock);
+    ChangeViewLocked(change);
+}
+
+void ChangeViewLocked(const ViewChange& change) {
     if (change.view) {
         renderState.xStart = change.view->xStart;
         renderState.yStart = change.view->yStart;
         renderState.xRange = change.view->xRange;
+        renderState.viewSerial++;
     }
     if (change.maxIter) {
         renderState.maxIter = *change.maxIter;
@@ -37,6 +42,7 @@ void ResetView() {
     renderState.xStart = view.xStart;
     renderState.yStart = view.yStart;
     renderState.xRange = view.xRange;
+    renderState.viewSerial++;
 }
 
 void CopyViewForJob() {
@@ -48,6 +54,7 @@ void CopyViewForJob() {
     job.maxIter = renderState.maxIter;
     job.imageWidth = renderState.imageWidth;
     job.imageHeight = renderState.imageHeight;
+    job.viewSerial = renderState.viewSerial;
 }
 
 void ComputeCoordTables() {

@@ -25,6 +25,8 @@ struct ViewChange {
     std::optional<int32_t> imageHeight = std::nullopt;
 };
 void ChangeView(const ViewChange& change);
+// The same for a caller that holds viewLock.
+void ChangeViewLocked(const ViewChange& change);
 
 // Sets the start-up view and limit; a width outside 50..2000 resets the size to 640 x 640.
 // Takes renderState.viewLock itself, so the caller must not hold it.

@@ -3,7 +3,7 @@
 //
 // Input: the arguments after the program name, separated by zero bytes.
 #include "engine/demo_views.h"
-#include "engine/fast/fast_engine.h"
+#include "engine/deep/deep_engine.h"
 #include "engine/render_job.h"
 #include "engine/view.h"
 #include "fuzz/fuzz_check.h"
@@ -45,7 +45,7 @@ bool OneLine(const QString& text) {
 
 // The engines the program offers, as vortexa-render registers them before it parses.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    RegisterRenderEngine(FastRenderEngine());
+    RegisterDeepEngines();
     return 0;
 }
 

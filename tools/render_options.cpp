@@ -1,11 +1,13 @@
 #include "tools/render_options.h"
 
+#include "engine/deep/deep_view.h"
 #include "engine/demo_views.h"
 #include "engine/render_job.h"
 #include "engine/view.h"
 #include "tools/number_text.h"
 
 #include <QCommandLineParser>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -62,14 +64,43 @@ bool ReadFrom(const QString& value, RenderOptions* o, QString* error) {
 }
 
 bool ReadView(const QString& value, RenderOptions* o, QString* error) {
-    if (!ParseViewText(value, &o->xStart, &o->yStart, &o->xRange)) {
-        *error = QStringLiteral("--view %1: expected three finite numbers XSTART,YSTART,XRANGE; "
-                                "try --view -2.1,-1.55,3.1")
-                     .arg(value);
-        return false;
+    // A text too long to quote whole is quoted by its start.
+    const QString shown = value.size() > 80 ? value.left(80) + QStringLiteral("...") : value;
+    const QStringList parts = value.split(QLatin1Char(','));
+    std::string why;
+    for (int i = 0; i < 3 && parts.size() == 3; i++) {
+        BigFloat number;
+        const QByteArray text = parts[i].trimmed().toLatin1();
+        if (!ParseDeepNumber(text.constData(), i == 2, &number, &why)) {
+            if (why.rfind("not ", 0) == 0 || why == "empty number") {
+                break; // malformed: the general message below
+            }
+            *error = QStringLiteral("--view %1: %2; numbers may have up to %3 characters and x "
+                                    "ranges go down to 1e%4")
+                         .arg(shown, QString::fromStdString(why))
+                         .arg(DEEP_TEXT_MAX)
+                         .arg(DEEP_EXPONENT_MIN);
+            return false;
+        }
+        double* nearest[3] = {&o->xStart, &o->yStart, &o->xRange};
+        // The double the text reads as; beyond double range (an x range of 1e-400) the
+        // nearest double of its exact value.
+        if (!ParseFiniteDouble(parts[i], nearest[i])) {
+            *nearest[i] = mpfr_get_d(number.get(), MPFR_RNDN);
+            if (!std::isfinite(*nearest[i])) {
+                break;
+            }
+        }
+        o->viewTexts[i] = QString::fromLatin1(text);
+        if (i == 2) {
+            o->haveView = true;
+            return true;
+        }
     }
-    o->haveView = true;
-    return true;
+    *error = QStringLiteral("--view %1: expected three finite numbers XSTART,YSTART,XRANGE; "
+                            "try --view -2.1,-1.55,3.1")
+                 .arg(shown);
+    return false;
 }
 
 bool ReadDemo(const QString& value, RenderOptions* o, QString* error) {
@@ -175,7 +206,10 @@ constexpr Option kOptions[] = {
      "for --from.",
      Check::Output, ReadPng},
     {"raw", "FILE", "Write the image bytes, row 0 first.", Check::Output, ReadRaw},
-    {"engine", "NAME", "Render engine (default fast).", Check::Value, ReadEngine},
+    {"engine", "NAME",
+     "Render engine: auto (the default: fast, or deep for views below double precision), fast, "
+     "plain or deep.",
+     Check::Value, ReadEngine},
     {"threads", "N", "Threads of the fast engine (default: one per core; plain uses one).",
      Check::Value, ReadThreads},
     {"quiet", nullptr, "No diagnostic lines and no progress.", Check::Value, ReadQuiet},

@@ -15,6 +15,9 @@ struct RenderOptions {
     double xStart = 0;
     double yStart = 0;
     double xRange = 0;
+    // The three numbers of --view as given, every digit kept, for views below double
+    // precision (the doubles above are their nearest doubles).
+    QString viewTexts[3];
     int demoRow = -1; // --demo given
     bool haveIterations = false;
     int32_t iterations = 256;
@@ -22,7 +25,7 @@ struct RenderOptions {
     int32_t seed = 0;
     QString pngPath;
     QString rawPath;
-    QString engine = QStringLiteral("fast");
+    QString engine = QStringLiteral("auto");
     int threads = 0; // threads of the fast engine, 0 = one per core; the plain engine uses one
     bool quiet = false;
     QString fromPath; // --from: the PNG whose recorded render is done again

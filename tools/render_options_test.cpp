@@ -105,7 +105,7 @@ TEST(RenderOptions, CleanLineFillsEveryField) {
     EXPECT_EQ(o.fromPath, QStringLiteral("x.png"));
     EXPECT_FALSE(o.haveView);
     EXPECT_FALSE(o.quiet);
-    EXPECT_EQ(o.engine, QStringLiteral("fast"));
+    EXPECT_EQ(o.engine, QStringLiteral("auto"));
 }
 
 } // namespace

@@ -1,4 +1,6 @@
 // vortexa-render: renders one view exactly as the program does, without a display.
+#include "engine/deep/deep_engine.h"
+#include "engine/deep/deep_state.h"
 #include "engine/diagnostics.h"
 #include "engine/fast/fast_engine.h"
 #include "engine/progress.h"
@@ -75,7 +77,7 @@ int Run(int argc, char** argv) {
     QLocale::setDefault(QLocale::c());
     RenderOptions options;
     QString text;
-    RegisterRenderEngine(FastRenderEngine());
+    RegisterDeepEngines();
     switch (ParseRenderOptions(QCoreApplication::arguments(), &options, &text)) {
     case ParseResult::Help:
     case ParseResult::Version:
@@ -131,6 +133,22 @@ int Run(int argc, char** argv) {
                     .maxIter = maxIter,
                     .imageWidth = options.width,
                     .imageHeight = options.height});
+        // A view below double precision is held with every digit given; the doubles above
+        // stay what its texts read as, for the exact engines.
+        if (options.haveView && options.engine != QLatin1String("plain") &&
+            options.engine != QLatin1String("fast")) {
+            DeepView deep;
+            std::string why;
+            const QByteArray x = options.viewTexts[0].toLatin1();
+            const QByteArray y = options.viewTexts[1].toLatin1();
+            const QByteArray r = options.viewTexts[2].toLatin1();
+            if (ParseDeepView(x.constData(), y.constData(), r.constData(), options.width,
+                              options.height, &deep, &why) &&
+                (ViewIsDeep(deep, options.width, options.height) ||
+                 options.engine == QLatin1String("deep"))) {
+                ChangeDeepView(deep, view);
+            }
+        }
     }
     SelectRenderEngine(FindRenderEngine(options.engine.toUtf8().constData()));
     SetFastEngineThreads(options.threads);

@@ -255,18 +255,17 @@ int32_t FastEngineThreads() {
 }
 
 void FastRenderMirrored(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-    WorkerPool& workers = CurrentPool();
-    if (workers.threads == 0) {
+    if (CurrentPool().threads == 0) {
         RenderMirrored(x1, y1, x2, y2);
         return;
     }
+    FastRenderPlanned(x1, x2, PlanMirror(renderState.yCoord.data(), y1, y2), nullptr, nullptr);
+}
+
+void FastRenderPlanned(int32_t x1, int32_t x2, const MirrorPlan& plan, FastPixelCountFn count,
+                       const void* context) {
+    WorkerPool& workers = CurrentPool();
     const RenderJob before = renderState.job;
-    for (int32_t i = 0; i <= workers.threads; i++) {
-        workers.slots[i].computed.store(0, std::memory_order_relaxed);
-        workers.slots[i].reused.store(0, std::memory_order_relaxed);
-        workers.slots[i].filled.store(0, std::memory_order_relaxed);
-        workers.slots[i].escapes.store(0, std::memory_order_relaxed);
-    }
     FastJob job{};
     job.image = renderState.imageBuffer;
     job.width = before.imageWidth;
@@ -275,13 +274,28 @@ void FastRenderMirrored(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     job.yCoord = renderState.yCoord.data();
     job.limit = IterationLimit(before.maxIter);
     job.abort = &renderState.abortRender;
-    job.slots = workers.slots.get();
-    job.slotCount = workers.threads + 1;
     job.side = SideImage(before.imageWidth, before.imageHeight);
-    // The axis row and the side to render, as RenderMirrored chooses them; the copy runs here
-    // once the workers are done.
-    const MirrorPlan plan = PlanMirror(job.yCoord, y1, y2);
-    RenderOnWorkers(workers, job, before, x1, plan.first, x2, plan.last);
+    job.pixelCount = count;
+    job.pixelContext = context;
+    if (workers.threads == 0) {
+        // No worker could start: the parts run one after another on this thread, in an arena
+        // of its own that starts none.
+        FastCounterSlot slot{};
+        job.slots = &slot;
+        job.slotCount = 1;
+        tbb::task_arena alone(1, 1);
+        alone.execute([&] { FastRenderRect(job, x1, plan.first, x2, plan.last); });
+    } else {
+        for (int32_t i = 0; i <= workers.threads; i++) {
+            workers.slots[i].computed.store(0, std::memory_order_relaxed);
+            workers.slots[i].reused.store(0, std::memory_order_relaxed);
+            workers.slots[i].filled.store(0, std::memory_order_relaxed);
+            workers.slots[i].escapes.store(0, std::memory_order_relaxed);
+        }
+        job.slots = workers.slots.get();
+        job.slotCount = workers.threads + 1;
+        RenderOnWorkers(workers, job, before, x1, plan.first, x2, plan.last);
+    }
     StoreCounters(before, SumSlots(job));
     if (plan.count > 0) {
         MirrorRows(plan.count, plan.axisRow, plan.towardLast);

@@ -30,3 +30,11 @@ void SetFastEngineIdleWorkers(bool idle);
 // image width. Runs on the caller's thread only as a waiter: the workers render, the caller
 // reports progress meanwhile.
 void FastRenderMirrored(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+
+// The same render with the rows and the mirror of `plan` (from PlanMirror or an engine's own
+// rule) and each pixel's escape count from count(context, col, row) instead of the vector
+// kernel over the coordinate tables. Without workers it runs on the calling thread alone.
+typedef int32_t (*FastPixelCountFn)(const void* context, int32_t col, int32_t row);
+struct MirrorPlan;
+void FastRenderPlanned(int32_t x1, int32_t x2, const MirrorPlan& plan, FastPixelCountFn count,
+                       const void* context);

@@ -28,6 +28,10 @@ struct FastJob {
     // images too large to keep one). A part that splits leaves them to its parts, which share
     // its pixels and no others, so this side image is as free of races as the image itself.
     uint16_t* side;
+    // Where set, the escape count of a pixel comes from here instead of the vector kernel over
+    // the coordinate tables (views below double precision).
+    int32_t (*pixelCount)(const void* context, int32_t col, int32_t row);
+    const void* pixelContext;
 };
 
 // Counts of one piece of work, kept in registers and handed to the worker's slot in one go;

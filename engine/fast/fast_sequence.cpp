@@ -52,7 +52,14 @@ void ComputeAhead(const FastJob& job, const PixelVisit* visits, int32_t n, uint1
         scratch.py[m] = job.yCoord[v.row];
         m++;
     }
-    EscapeCounts(scratch.px.data(), scratch.py.data(), m, job.limit, scratch.counts.data());
+    if (job.pixelCount != nullptr) {
+        for (int32_t j = 0; j < m; j++) {
+            const PixelVisit v = visits[scratch.pending[j]];
+            scratch.counts[j] = job.pixelCount(job.pixelContext, v.col, v.row);
+        }
+    } else {
+        EscapeCounts(scratch.px.data(), scratch.py.data(), m, job.limit, scratch.counts.data());
+    }
     for (int32_t j = 0; j < m; j++) {
         const int32_t i = scratch.pending[j];
         const uint16_t count = static_cast<uint16_t>(scratch.counts[j]);

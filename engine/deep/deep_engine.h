@@ -1,0 +1,26 @@
+// The deep engine, and the automatic choice between it and the exact engines.
+#pragma once
+
+#include "engine/deep/deep_view.h"
+#include "engine/mirror.h"
+#include "engine/render_job.h"
+
+#include <cstdint>
+
+// "deep": every view through the reference orbit and perturbed pixels, under the fast
+// engine's subdivision, counters, progress and abort. "auto": the fast engine for every view
+// the doubles resolve, the deep engine for every deep one (ViewIsDeep of the job's view).
+const RenderEngine* DeepRenderEngine();
+const RenderEngine* AutoRenderEngine();
+
+// Registers "deep" and "auto" beside the others (the fast engine too).
+void RegisterDeepEngines();
+
+// The mirror of a rectangle spanning the full width, decided on the high-precision rows
+// yStart + (row * xRange) / width with PlanMirror's rule: spans the axis when its first row
+// lies strictly below 0 and its last strictly above; the nearest row (the first of two equally
+// near, never the last) is the axis, the larger side is rendered.
+MirrorPlan PlanDeepMirror(const DeepView& view, int32_t width, int32_t y1, int32_t y2);
+
+// Seconds the last deep render spent on its reference orbit and table, for the benchmarks.
+double LastDeepReferenceSeconds();

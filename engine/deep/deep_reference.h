@@ -1,0 +1,59 @@
+// The reference orbit of a deep view and its bilinear-approximation table: computed once per
+// view in high precision, then shared read-only by every pixel's perturbed orbit.
+#pragma once
+
+#include "engine/deep/deep_view.h"
+#include "engine/deep/float_exp.h"
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+// One block of the table: dz after `length` steps from reference index m is A*dz + B*dc for
+// every |dz| below radius (FloatExp radius 0: never valid).
+struct BlaStep {
+    ComplexExp a;
+    ComplexExp b;
+    FloatExp radius;
+    // The same in doubles, for deltas in double range; doubleUsable false where they are not.
+    double ar, ai, br, bi, radiusD;
+    bool doubleUsable;
+};
+
+struct DeepReference {
+    int32_t width;
+    int32_t height;
+    int32_t limit; // the signed 16-bit limit
+    // The reference point is the pixel (refCol, refRow); dc of a pixel is
+    // ((col - refCol) * pitch, (row - refRow) * pitch).
+    int32_t refCol;
+    int32_t refRow;
+    FloatExp pitch;
+    // Z_0 = 0 .. Z_end: the orbit up to its escape (|Z| >= 2) or to limit + 1 steps.
+    std::vector<double> zr;
+    std::vector<double> zi;
+    int32_t end;
+    // Level l holds the blocks of 2^l steps starting at 1, 1 + 2^l, ...; level 0 one a step.
+    std::vector<std::vector<BlaStep>> levels;
+    FloatExp dcMax; // the largest |dc| of the image
+};
+
+// Bytes the reference and its table take for this limit, before they are made.
+size_t DeepReferenceBytes(int32_t limit);
+
+// Computes the orbit of the image's centre pixel and the table. False when *abort became
+// non-zero meanwhile (checked every few hundred iterations) or the memory cannot be had.
+bool BuildDeepReference(const DeepView& view, int32_t width, int32_t height, int32_t limit,
+                        const std::atomic<int32_t>* abort, DeepReference* out);
+
+// The escape count of pixel (col, row): the count EscapeCount gives for its exact coordinate,
+// 1 .. limit + 1, from the perturbed orbit against the reference.
+int32_t DeepEscapeCount(const DeepReference& ref, int32_t col, int32_t row);
+
+// Steps taken through the table rather than one by one, over all DeepEscapeCount calls of this
+// thread since the last reset (for the benchmarks).
+struct DeepStepCounts {
+    uint64_t single;
+    uint64_t skipped;
+};
+DeepStepCounts& ThreadDeepStepCounts();

@@ -1,0 +1,150 @@
+// Whole renders of deep views: the deep engine under the fast engine's subdivision, mirror,
+// counters and abort, and the automatic choice between the exact and the deep engine.
+#include "engine/deep/deep_engine.h"
+#include "engine/deep/deep_reference.h"
+#include "engine/deep/deep_state.h"
+#include "engine/evaluate.h"
+#include "engine/fast/fast_engine.h"
+#include "engine/render_job.h"
+#include "engine/render_state.h"
+#include "engine/view.h"
+#include "testing/core/watchdog.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using vortexa::testing::Watchdog;
+
+struct Fixture {
+    std::string name, xStart, yStart, xRange;
+    int32_t size = 0;
+    int32_t limit = 0;
+    std::vector<int32_t> counts;
+};
+
+Fixture Read(const std::filesystem::path& path) {
+    Fixture f;
+    f.name = path.stem().string();
+    std::ifstream in(path);
+    std::string line, key;
+    std::getline(in, line);
+    in >> key >> f.xStart >> key >> f.yStart >> key >> f.xRange >> key >> f.size >> key >> f.limit;
+    for (int32_t count; in >> count;) {
+        f.counts.push_back(count);
+    }
+    return f;
+}
+
+// Renders the view of texts with the engine, as the program would: the high-precision view is
+// the request, its nearest doubles beside it.
+std::vector<uint8_t> Render(const RenderEngine* engine, const DeepView& view, int32_t width,
+                            int32_t height, int32_t limit) {
+    ViewParams doubles{};
+    DeepViewToDoubles(view, &doubles.xStart, &doubles.yStart, &doubles.xRange);
+    ChangeView({.maxIter = limit, .imageWidth = width, .imageHeight = height});
+    ChangeDeepView(view, doubles);
+    SelectRenderEngine(engine);
+    RunRenderJob();
+    return {renderState.imageBuffer, renderState.imageBuffer + static_cast<size_t>(width) * height};
+}
+
+class DeepRenderTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        RegisterDeepEngines();
+        SetFastEngineThreads(4);
+    }
+    void TearDown() override {
+        SelectRenderEngine(nullptr);
+        SetFastEngineThreads(0);
+    }
+};
+
+// Every stored view (near i to 1e-1000, the real axis mirrored, a minibrot's neighbourhood),
+// rendered whole by subdivision and mirror: its bytes are the full orbits' counts folded, but
+// for at most 1% of pixels.
+TEST_F(DeepRenderTest, SubdividedRendersHoldTheFullOrbitsCounts) {
+    Watchdog watchdog("deep renders of the stored views", std::chrono::seconds(300));
+    int seen = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(VORTEXA_DEEP_FIXTURES)) {
+        const Fixture f = Read(entry.path());
+        SCOPED_TRACE(f.name);
+        DeepView view;
+        std::string error;
+        ASSERT_TRUE(ParseDeepView(f.xStart.c_str(), f.yStart.c_str(), f.xRange.c_str(), f.size,
+                                  f.size, &view, &error));
+        for (const RenderEngine* engine : {DeepRenderEngine(), AutoRenderEngine()}) {
+            SCOPED_TRACE(engine->name);
+            const std::vector<uint8_t> image = Render(engine, view, f.size, f.size, f.limit);
+            int agree = 0;
+            for (size_t i = 0; i < image.size(); i++) {
+                agree += image[i] == FoldCount(f.counts[i]);
+            }
+            EXPECT_GE(agree, f.size * f.size * 99 / 100) << agree << " of " << image.size();
+            EXPECT_EQ(renderState.pointsComputed.load() + renderState.pointsFilled.load() > 0,
+                      true);
+        }
+        seen++;
+    }
+    EXPECT_GE(seen, 7);
+}
+
+// A view the doubles resolve renders through the fast engine under "auto": the same bytes
+// and counters as "fast", whatever high-precision texts stood behind it.
+TEST_F(DeepRenderTest, AutoRendersViewsTheDoublesResolveExactly) {
+    DeepView view;
+    std::string error;
+    ASSERT_TRUE(ParseDeepView("-0.74364388703715870475219150611477", "0.1318259042053119704931",
+                              "3.2e-7", 200, 150, &view, &error));
+    ASSERT_FALSE(ViewIsDeep(view, 200, 150));
+    const std::vector<uint8_t> automatic = Render(AutoRenderEngine(), view, 200, 150, 2000);
+    const int32_t computed = renderState.pointsComputed.load();
+    const std::vector<uint8_t> fast = Render(FastRenderEngine(), view, 200, 150, 2000);
+    EXPECT_EQ(automatic, fast);
+    EXPECT_EQ(computed, renderState.pointsComputed.load());
+}
+
+// The mirror's axis row is decided on the high-precision rows: a deep view centred on the axis
+// comes out symmetric about the row that holds 0 exactly.
+TEST_F(DeepRenderTest, DeepMirrorTakesTheAxisRowFromTheHighPrecisionRows) {
+    DeepView view;
+    std::string error;
+    // 9 rows, pitch 1e-30: row 4 is at 0 exactly.
+    ASSERT_TRUE(ParseDeepView("-1.5436890126920764", "-4e-30", "9e-30", 9, 9, &view, &error));
+    const MirrorPlan plan = PlanDeepMirror(view, 9, 0, 8);
+    EXPECT_EQ(plan.axisRow, 4);
+    EXPECT_EQ(plan.count, 4);
+    // Row 0 on the axis spans nothing; the last row is never the axis.
+    ASSERT_TRUE(ParseDeepView("-1.5436890126920764", "0", "9e-30", 9, 9, &view, &error));
+    EXPECT_EQ(PlanDeepMirror(view, 9, 0, 8).count, 0);
+}
+
+// An abort stops a deep render while its reference orbit is computed (seconds of work for the
+// deepest view at the highest limit): the orbit stops within 256 steps of the raised flag, and
+// a render aborted from another thread returns.
+TEST_F(DeepRenderTest, AbortStopsTheReferenceOrbit) {
+    Watchdog watchdog("an aborted deep render", std::chrono::seconds(60));
+    DeepView view;
+    std::string error;
+    ASSERT_TRUE(ParseDeepView("-1.5436890126920764", "1e-9999", "1e-9999", 64, 64, &view, &error));
+    const std::atomic<int32_t> raised{1};
+    DeepReference ref;
+    EXPECT_FALSE(BuildDeepReference(view, 64, 64, 32767, &raised, &ref));
+    EXPECT_LE(ref.zr.size(), 257u);
+    std::thread aborter([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        renderState.abortRender.store(1);
+    });
+    Render(DeepRenderEngine(), view, 64, 64, 32767);
+    aborter.join();
+    renderState.abortRender.store(0);
+}
+
+} // namespace

@@ -1,0 +1,31 @@
+// The view request in high precision, beside renderState's doubles: a view below double
+// precision is kept here, its nearest doubles in renderState for everything that reads them.
+#pragma once
+
+#include "engine/deep/deep_view.h"
+#include "engine/render_state.h"
+
+#include <cstdint>
+
+struct DeepState {
+    // The request: valid while serial equals renderState.viewSerial (any other write of the
+    // view makes it stale). Under renderState.viewLock.
+    DeepView view;
+    uint64_t serial;
+    bool present;
+};
+
+extern DeepState deepState;
+
+// Sets the view request to this high-precision view and the doubles given for it (its nearest
+// doubles, or the doubles its texts read as), together, under renderState.viewLock (the caller
+// must not hold it); the limit and size stay.
+void ChangeDeepView(const DeepView& view, const ViewParams& doubles);
+
+// The high-precision view of the request as it stands (the doubles, exactly, when the request
+// holds no view of higher precision). Takes viewLock.
+void CurrentDeepView(DeepView* out);
+
+// The view of the prepared job in high precision: the request's high-precision view when it is
+// still the view the job copied, else the job's doubles exactly. Takes viewLock.
+void JobDeepView(DeepView* out);
