@@ -1,6 +1,8 @@
 // Zoom by dragging a box with the left button; new colours with the right button.
 #include "display/zoom.h"
 
+#include "engine/view.h"
+
 #include "display/display_state.h"
 #include "display/shown_image.h"
 #include "engine/diagnostics.h"
@@ -160,9 +162,10 @@ void ZoomToSelection() {
     const double xStart = renderState.xStart;
     const double yStart = renderState.yStart;
     const double xRange = renderState.xRange;
-    renderState.xStart = xStart + box.x1 * (xRange / clientWidth);
-    renderState.yStart = yStart + box.y1 * (((imageHeight / imageWidth) * xRange) / clientHeight);
-    renderState.xRange = ((box.x2 - box.x1) * xRange) / clientWidth;
+    ChangeViewLocked({.view = ViewParams{
+                          xStart + box.x1 * (xRange / clientWidth),
+                          yStart + box.y1 * (((imageHeight / imageWidth) * xRange) / clientHeight),
+                          ((box.x2 - box.x1) * xRange) / clientWidth}});
 }
 
 void ZoomButton1Up() {
