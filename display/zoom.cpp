@@ -1,12 +1,11 @@
 // Zoom by dragging a box with the left button; new colours with the right button.
 #include "display/zoom.h"
 
-#include "engine/view.h"
-
 #include "display/display_state.h"
 #include "display/shown_image.h"
 #include "engine/diagnostics.h"
 #include "engine/render_state.h"
+#include "engine/view.h"
 #include "palette/palette.h"
 #include "palette/palette_state.h"
 #include "panel/control_panel.h"
