@@ -22,15 +22,15 @@ for tool in Xvfb openbox xdotool xprop import convert; do
 done
 
 # Starts Xvfb with the given screen options on a display number it picks itself, so parallel
-# runs never meet; prints the number.
+# runs never meet; the number is in $dir/display once the server accepts clients.
 start_server() {
     local dir=$1
     shift
     Xvfb -displayfd 3 -nolisten tcp -screen 0 "$@" 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
-    pids+=($!)
     local server=$!
+    pids+=("$server")
     for _ in $(seq 100); do
-        [ -s "$dir/display" ] && { cat "$dir/display"; return 0; }
+        [ -s "$dir/display" ] && return 0
         kill -0 "$server" 2>/dev/null || return 1
         sleep 0.1
     done
@@ -73,7 +73,7 @@ while IFS='|' read -r name screen is_reference; do
     dir="$work/${name// /_}"
     mkdir -p "$dir/config" "$dir/wm"
     # shellcheck disable=SC2086 # the screen field is several options
-    if ! display=$(start_server "$dir" $screen); then
+    if ! start_server "$dir" $screen; then
         if [ "$is_reference" = 1 ]; then
             echo "SKIP: Xvfb cannot start here:"
             sed 's/^/    /' "$dir/xvfb.log"
@@ -82,7 +82,7 @@ while IFS='|' read -r name screen is_reference; do
         fail "$name" "Xvfb -screen 0 $screen does not start: $(tail -3 "$dir/xvfb.log")"
         continue
     fi
-    export DISPLAY=":$display"
+    export DISPLAY=":$(cat "$dir/display")"
     XDG_CONFIG_HOME="$dir/wm" openbox >"$dir/openbox.log" 2>&1 &
     pids+=($!)
     if ! wait_for 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' 100; then
