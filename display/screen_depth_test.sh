@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The real program on real X servers of 24, 16 and 8 bits per pixel (the 8-bit ones with a
-# colour map, a fixed map and true colour): each must come up, show the image and the panel,
-# and end with status 0 when its window is closed. The 24-bit run is the reference the others
-# are held against. Exit 77 (skipped) only where no X server can be started at all.
+# The real program on real X servers of 24, 16, 15 and 8 bits per pixel (the 8-bit ones with
+# a colour map, a fixed map, true colour and grey): each must come up, show the image and the
+# panel, and end with status 0 when its window is closed. The 24-bit run is the reference the
+# others are held against. Exit 77 (skipped) only where no X server can be started at all.
 set -uo pipefail
 program=${1:?usage: screen_depth_test.sh path/to/vortexa}
 work=$(mktemp -d)
@@ -66,8 +66,10 @@ end_case() {
 }
 
 reference=""
-# name | Xvfb screen | 1 for the reference run
-while IFS='|' read -r name screen is_reference; do
+# name | Xvfb screen | 1 for the reference run | what is measured: the screen as it shows, or
+# each window through its own colour map (the screen shows one map at a time, the focused
+# window's, where a window cannot share the screen's)
+while IFS='|' read -r name screen is_reference capture; do
     [ -z "$name" ] && continue
     end_case
     dir="$work/${name// /_}"
@@ -123,8 +125,15 @@ while IFS='|' read -r name screen is_reference; do
     box() { xdotool getwindowgeometry "$1" |
         awk '/Position/ { split($2, p, ","); x = p[1]; y = p[2] }
              /Geometry/ { print $2 "+" x "+" y }'; }
-    read -r ir ig ib icolours <<<"$(measure "$dir/shot.png" "$(box "$main")")"
-    read -r pr pg pb pcolours <<<"$(measure "$dir/shot.png" "$(box "$panel")")"
+    if [ "$capture" = screen ]; then
+        read -r ir ig ib icolours <<<"$(measure "$dir/shot.png" "$(box "$main")")"
+        read -r pr pg pb pcolours <<<"$(measure "$dir/shot.png" "$(box "$panel")")"
+    else
+        import -window "$main" -depth 8 "$dir/main.png"
+        import -window "$panel" -depth 8 "$dir/panel.png"
+        read -r ir ig ib icolours <<<"$(measure "$dir/main.png" "100%x100%+0+0")"
+        read -r pr pg pb pcolours <<<"$(measure "$dir/panel.png" "100%x100%+0+0")"
+    fi
     echo "     $name: image mean $ir $ig $ib, $icolours colours; panel mean $pr $pg $pb, $pcolours colours"
 
     # The default view in the first palette: dark green surroundings, the set black, a bright
@@ -170,12 +179,13 @@ while IFS='|' read -r name screen is_reference; do
     [ "$(head -1 "$dir/stdout")" = "$program" ] || fail "$name" "first line: $(head -1 "$dir/stdout")"
     [ "$status" -eq 0 ] && [ "$failures" -eq 0 ] && echo "ok   $name"
 done <<'CASES'
-24 bits|1024x768x24|1
-16 bits|1024x768x16|0
-15 bits|1024x768x15|0
-8 bits with a colour map|1024x768x8|0
-8 bits with a fixed map|1024x768x8 -cc 2|0
-8 bits of true colour|1024x768x8 -cc 4|0
+24 bits|1024x768x24|1|screen
+16 bits|1024x768x16|0|screen
+15 bits|1024x768x15|0|screen
+8 bits with a colour map|1024x768x8|0|screen
+8 bits with a fixed map|1024x768x8 -cc 2|0|screen
+8 bits of true colour|1024x768x8 -cc 4|0|screen
+8 bits of grey, windows in colour|1024x768x8 -cc 1|0|window
 CASES
 
 exit $((failures > 0))
