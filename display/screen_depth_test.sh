@@ -145,7 +145,7 @@ while IFS='|' read -r name screen is_reference capture; do
         read -r rr rg rb <<<"$reference"
         for pair in "$ir $rr" "$ig $rg" "$ib $rb"; do
             read -r got want <<<"$pair"
-            if [ $((got > want ? got - want : want - got)) -gt 24 ]; then
+            if [ $((got > want ? got - want : want - got)) -gt 10 ]; then
                 fail "$name" "the image's mean colour $ir $ig $ib is far from the 24-bit $reference"
                 break
             fi

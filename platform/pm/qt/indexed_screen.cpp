@@ -1,9 +1,12 @@
 // Top-level windows on an indexed X11 screen: Qt's own paint passes, which would draw into an
 // empty back buffer, are recorded and skipped; the recorded area is then drawn into an RGB32
-// image with QWidget::render and written to the window with the nearest colours of a colour
-// cube allocated once in its colour map. The client's surface is RGB32 like everywhere else, so
-// DIVE's blits and the GPI box need nothing of their own.
+// image with QWidget::render and written to the window in the colours of a colour cube
+// allocated once in its colour map: the nearest ones for the controls, dithered over the cube
+// for the clients' images. The client's surface is RGB32 like everywhere else, so DIVE's blits
+// and the GPI box need nothing of their own.
 #include "platform/pm/qt/indexed_screen.h"
+
+#include "platform/pm/qt/widgets.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -35,6 +38,26 @@ template <typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
 // Colours are looked up by their top five bits per channel.
 constexpr int kLutSide = 32;
 using ColourLut = std::vector<uint8_t>;
+
+// What a colour map gave: the nearest cell for every colour, and the cube's cells by level
+// (-1 where the map had none to give).
+struct ScreenColours {
+    ColourLut nearest;
+    int levels = 0;
+    std::vector<int> cube;
+};
+
+// The 4 x 4 ordered-dither thresholds.
+constexpr int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+
+// A channel's cube level at a place of the dither pattern: the level below or the one above,
+// in proportion to where the value lies between them.
+int DitherLevel(int value, int levels, int threshold) {
+    const int scaled = value * (levels - 1);
+    const int below = scaled / 255;
+    const int rest = scaled % 255;
+    return std::min(levels - 1, below + (rest * 32 > (2 * threshold + 1) * 255 ? 1 : 0));
+}
 
 struct Cell {
     uint8_t pixel;
@@ -134,11 +157,25 @@ class IndexedScreen : public QObject {
         top->render(&image, QPoint(), QRegion(logical),
                     QWidget::DrawWindowBackground | QWidget::DrawChildren);
         rendering_ = false;
-        Put(xcb_window_t(top->winId()), image, x0, y0);
+        // The clients show images, which DIVE's blitter records ask to dither; the controls'
+        // flat colours are left to the nearest cells.
+        std::vector<QRect> dithered;
+        for (QWidget* child : top->findChildren<QWidget*>())
+            if (dynamic_cast<ClientWidget*>(child) != nullptr && child->isVisible()) {
+                const QPoint at = child->mapTo(top, QPoint(0, 0));
+                const QRect device(qFloor(at.x() * ratio) - x0, qFloor(at.y() * ratio) - y0,
+                                   qCeil(child->width() * ratio), qCeil(child->height() * ratio));
+                const QRect inside = device & image.rect();
+                if (!inside.isEmpty())
+                    dithered.push_back(inside);
+            }
+        Put(xcb_window_t(top->winId()), image, x0, y0, dithered);
     }
 
-    // Writes the image at (x, y) of the window in bands that fit one request.
-    void Put(xcb_window_t window, const QImage& image, int x, int y) {
+    // Writes the image at (x, y) of the window in bands that fit one request; the pattern of
+    // the dithered parts is fixed to the window, so that parts drawn apart meet.
+    void Put(xcb_window_t window, const QImage& image, int x, int y,
+             const std::vector<QRect>& dithered) {
         auto attributes = Reply<xcb_get_window_attributes_reply_t>(
             xcb_get_window_attributes_reply(
                 connection_, xcb_get_window_attributes(connection_, window), nullptr),
@@ -148,7 +185,10 @@ class IndexedScreen : public QObject {
             &std::free);
         if (!attributes || !geometry || geometry->depth != depth_)
             return;
-        const ColourLut& lut = LutFor(ScreenColormap(window, *attributes, geometry->root));
+        const ScreenColours& colours =
+            ColoursFor(ScreenColormap(window, *attributes, geometry->root));
+        const ColourLut& lut = colours.nearest;
+        const int levels = colours.levels;
         const xcb_gcontext_t gc = GcFor(window);
         const int pad = std::max(1, scanlinePad_ / 8);
         const int stride = (image.width() + pad - 1) / pad * pad;
@@ -165,6 +205,23 @@ class IndexedScreen : public QObject {
                     const QRgb p = in[col];
                     out[col] = lut[((qRed(p) >> 3) * kLutSide + (qGreen(p) >> 3)) * kLutSide +
                                    (qBlue(p) >> 3)];
+                }
+                const int line = first + row;
+                for (const QRect& area : dithered) {
+                    if (line < area.top() || line > area.bottom())
+                        continue;
+                    const int* thresholds = kBayer[(y + line) & 3];
+                    for (int col = area.left(); col <= area.right(); ++col) {
+                        const QRgb p = in[col];
+                        const int t = thresholds[(x + col) & 3];
+                        const int cell =
+                            colours.cube[size_t((DitherLevel(qRed(p), levels, t) * levels +
+                                                 DitherLevel(qGreen(p), levels, t)) *
+                                                    levels +
+                                                DitherLevel(qBlue(p), levels, t))];
+                        if (cell >= 0)
+                            out[col] = uint8_t(cell);
+                    }
                 }
             }
             xcb_put_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, gc,
@@ -207,7 +264,7 @@ class IndexedScreen : public QObject {
     // there are 256 cells, fewer on smaller maps, so that about half the cells stay free for
     // the window manager and other programs. Read-only maps give their nearest colours; a
     // full map gives what it can, and the nearest of those stands in for the rest.
-    const ColourLut& LutFor(xcb_colormap_t colormap) {
+    const ScreenColours& ColoursFor(xcb_colormap_t colormap) {
         auto found = luts_.find(colormap);
         if (found != luts_.end())
             return found->second;
@@ -227,20 +284,27 @@ class IndexedScreen : public QObject {
             for (int grey = 17; grey < 255; grey += 17)
                 cookies.push_back(xcb_alloc_color(connection_, colormap, uint16_t(grey * 257),
                                                   uint16_t(grey * 257), uint16_t(grey * 257)));
+        ScreenColours colours;
+        colours.levels = levels;
+        colours.cube.assign(size_t(levels * levels * levels), -1);
         std::vector<Cell> got;
-        for (xcb_alloc_color_cookie_t cookie : cookies) {
+        for (size_t i = 0; i < cookies.size(); ++i) {
             xcb_generic_error_t* error = nullptr;
             auto reply = Reply<xcb_alloc_color_reply_t>(
-                xcb_alloc_color_reply(connection_, cookie, &error), &std::free);
+                xcb_alloc_color_reply(connection_, cookies[i], &error), &std::free);
             std::free(error);
-            if (reply)
-                got.push_back(Cell{uint8_t(reply->pixel), reply->red >> 8, reply->green >> 8,
-                                   reply->blue >> 8});
+            if (!reply)
+                continue;
+            got.push_back(
+                Cell{uint8_t(reply->pixel), reply->red >> 8, reply->green >> 8, reply->blue >> 8});
+            if (i < colours.cube.size())
+                colours.cube[i] = int(reply->pixel);
         }
         if (got.empty())
             got = CurrentCells(colormap, cells);
 
-        return luts_.emplace(colormap, NearestCells(got)).first->second;
+        colours.nearest = NearestCells(got);
+        return luts_.emplace(colormap, std::move(colours)).first->second;
     }
 
     // The colours the map holds now, for a map where nothing could be allocated.
@@ -267,7 +331,7 @@ class IndexedScreen : public QObject {
     uint8_t depth_;
     uint8_t scanlinePad_;
     xcb_gcontext_t gc_ = 0;
-    std::map<xcb_colormap_t, ColourLut> luts_;
+    std::map<xcb_colormap_t, ScreenColours> luts_;
     std::vector<std::pair<QPointer<QWidget>, QRegion>> dirty_;
     bool scheduled_ = false;
     bool rendering_ = false;
