@@ -45,6 +45,7 @@ struct ScreenColours {
     ColourLut nearest;
     int levels = 0;
     std::vector<int> cube;
+    std::vector<uint8_t> dither; // a channel's level by threshold * 256 + value
 };
 
 // The 4 x 4 ordered-dither thresholds.
@@ -213,12 +214,12 @@ class IndexedScreen : public QObject {
                     const int* thresholds = kBayer[(y + line) & 3];
                     for (int col = area.left(); col <= area.right(); ++col) {
                         const QRgb p = in[col];
-                        const int t = thresholds[(x + col) & 3];
+                        const uint8_t* level =
+                            colours.dither.data() + thresholds[(x + col) & 3] * 256;
                         const int cell =
-                            colours.cube[size_t((DitherLevel(qRed(p), levels, t) * levels +
-                                                 DitherLevel(qGreen(p), levels, t)) *
-                                                    levels +
-                                                DitherLevel(qBlue(p), levels, t))];
+                            colours
+                                .cube[size_t((level[qRed(p)] * levels + level[qGreen(p)]) * levels +
+                                             level[qBlue(p)])];
                         if (cell >= 0)
                             out[col] = uint8_t(cell);
                     }
@@ -287,6 +288,11 @@ class IndexedScreen : public QObject {
         ScreenColours colours;
         colours.levels = levels;
         colours.cube.assign(size_t(levels * levels * levels), -1);
+        colours.dither.resize(16 * 256);
+        for (int threshold = 0; threshold < 16; ++threshold)
+            for (int value = 0; value < 256; ++value)
+                colours.dither[size_t(threshold * 256 + value)] =
+                    uint8_t(DitherLevel(value, levels, threshold));
         std::vector<Cell> got;
         for (size_t i = 0; i < cookies.size(); ++i) {
             xcb_generic_error_t* error = nullptr;
