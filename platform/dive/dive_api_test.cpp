@@ -31,6 +31,26 @@ TEST_F(DiveApi, CapabilitiesReportTheScreenAndRefuseShortRecords) {
     EXPECT_EQ(caps.ulHorizontalResolution, 1920u);
     EXPECT_EQ(caps.ulVerticalResolution, 1080u);
     EXPECT_EQ(caps.ulScanLineBytes, 960u);
+    // Each depth a screen reports: its own colour encoding and the bytes of a scan line.
+    struct Screen {
+        ULONG depth;
+        FOURCC encoding;
+        ULONG scanLineBytes;
+    };
+    for (const Screen& screen :
+         {Screen{8, FOURCC_LUT8, 1920}, Screen{15, mmioFOURCC('R', '5', '5', '5'), 3840},
+          Screen{16, mmioFOURCC('R', '5', '6', '5'), 3840},
+          Screen{24, mmioFOURCC('B', 'G', 'R', '3'), 5760},
+          Screen{32, mmioFOURCC('B', 'G', 'R', '4'), 7680}}) {
+        DiveSetScreenDepth(screen.depth);
+        ASSERT_EQ(DiveQueryCaps(&caps, 0), DIVE_SUCCESS);
+        EXPECT_EQ(caps.ulDepth, screen.depth);
+        EXPECT_EQ(caps.fccColorEncoding, screen.encoding) << screen.depth << " bits";
+        EXPECT_EQ(caps.ulScanLineBytes, screen.scanLineBytes) << screen.depth << " bits";
+        FOURCC output;
+        std::memcpy(&output, formats + sizeof(FOURCC), sizeof output);
+        EXPECT_EQ(output, screen.encoding) << "the output format is the screen's own";
+    }
     DiveSetScreenDepth(32);
     DiveSetScreenSize(0, 0);
 

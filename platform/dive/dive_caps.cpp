@@ -14,6 +14,8 @@ FOURCC EncodingFor(ULONG depth) {
     switch (depth) {
     case 8:
         return FOURCC_LUT8;
+    case 15:
+        return mmioFOURCC('R', '5', '5', '5');
     case 16:
         return mmioFOURCC('R', '5', '6', '5');
     case 24:
@@ -21,6 +23,11 @@ FOURCC EncodingFor(ULONG depth) {
     default:
         return mmioFOURCC('B', 'G', 'R', '4');
     }
+}
+
+// A 15-bit pixel takes 16 bits, as it does in every format that holds one.
+ULONG BitsPerPixel(ULONG depth) {
+    return depth == 15 ? 16 : depth;
 }
 
 } // namespace
@@ -47,7 +54,7 @@ ULONG DiveQueryCaps(PDIVE_CAPS pDiveCaps, ULONG ulPlaneBufNum) {
     pDiveCaps->ulDepth = depth;
     pDiveCaps->ulHorizontalResolution = width;
     pDiveCaps->ulVerticalResolution = height;
-    pDiveCaps->ulScanLineBytes = static_cast<ULONG>(uint64_t{width} * depth / 8);
+    pDiveCaps->ulScanLineBytes = static_cast<ULONG>(uint64_t{width} * BitsPerPixel(depth) / 8);
     pDiveCaps->fccColorEncoding = formats[1];
     pDiveCaps->ulApertureSize = 0; // no direct access to screen memory
     pDiveCaps->ulInputFormats = 1;

@@ -2,6 +2,7 @@
 // QApplication, which then lives as long as the process; the GUI thread's waits run Qt's loop.
 #include "platform/dive/dive_target.h"
 #include "platform/dos/dos.h"
+#include "platform/pm/qt/indexed_screen.h"
 #include "platform/pm/qt/widgets.h"
 
 #include <QAbstractEventDispatcher>
@@ -89,6 +90,7 @@ void StartGui() {
     guiDispatcher.store(QAbstractEventDispatcher::instance());
     if (QScreen* screen = QGuiApplication::primaryScreen())
         DiveSetScreenDepth(ULONG(screen->depth()));
+    qt::StartIndexedScreen();
     qt::InstallDiveTargetProvider();
 }
 } // namespace

@@ -1,5 +1,7 @@
 // Message boxes: a real QMessageBox on a display; on the offscreen platform (tests) the box
-// never blocks: caption and text go to standard error and the answer is MBID_OK.
+// never blocks, nor where no window could be drawn: caption and text go to standard error and
+// the answer is MBID_OK.
+#include "platform/pm/qt/indexed_screen.h"
 #include "platform/pm/qt/qt_access.h"
 #include "platform/pm/qt/widgets.h"
 
@@ -31,7 +33,7 @@ ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCapti
     }
     if (QCoreApplication::instance() == nullptr)
         return MBID_ERROR;
-    if (pm::qt::EmulatedDecorations() || !pm::GuiIsCurrentThread()) {
+    if (pm::qt::EmulatedDecorations() || !pm::qt::ScreenDrawable() || !pm::GuiIsCurrentThread()) {
         std::fprintf(stderr, "%s: %s\n", caption.toLocal8Bit().constData(),
                      text.toLocal8Bit().constData());
         return MBID_OK;
