@@ -225,7 +225,7 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
                            QRect outer = OuterRect(w, fcf);
                            if (fl & SWP_SIZE)
                                outer.setSize(
-                                   QSize(std::max(ToLogical(cx), 1), std::max(ToLogical(cy), 1)));
+                                   QSize(std::max(ToLogical(cx), 0), std::max(ToLogical(cy), 0)));
                            if (fl & SWP_MOVE)
                                outer.moveTo(ToLogical(x), ToLogical(ScreenHeight() -
                                                                     (y + ToPels(outer.height()))));
@@ -234,6 +234,12 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
                            Margins m = WindowManagerMargins(w, fcf);
                            QRect content =
                                outer.marginsRemoved(QMargins(m.left, m.top, m.right, m.bottom));
+                           // Never less than the decorations around a client of one pel: a
+                           // window without an inside cannot be shown (Qt unmaps it). It grows
+                           // from its top-left corner, so the title bar stays where asked.
+                           const Margins in = frame ? frame->insets() : Margins{};
+                           content.setWidth(std::max(content.width(), in.left + in.right + 1));
+                           content.setHeight(std::max(content.height(), in.top + in.bottom + 1));
                            // Only a window manager could resize it; none where decorations are
                            // emulated.
                            if (frame && !(fcf & FCF_SIZEBORDER) && !EmulatedDecorations())
@@ -248,7 +254,7 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
                            QRect g = w->geometry().marginsRemoved(outside);
                            if (fl & SWP_SIZE)
                                g.setSize(
-                                   QSize(std::max(ToLogical(cx), 1), std::max(ToLogical(cy), 1)));
+                                   QSize(std::max(ToLogical(cx), 0), std::max(ToLogical(cy), 0)));
                            POINTL po;
                            if ((fl & SWP_MOVE) && PmOrigin(rec->parent, &po)) {
                                // PM position relative to the parent window's bottom-left
