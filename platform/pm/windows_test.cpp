@@ -302,9 +302,11 @@ TEST_F(WindowsTest, FrameHandsVisibleRegionMessagesToItsClient) {
     ASSERT_TRUE(WinPostMsg(frame, WM_VRNENABLED, MPFROMLONG(2), nullptr));
     pmtest::DrainQueue(hab);
     ASSERT_EQ(RecordedOf({WM_VRNENABLED}).size(), 2u);
-    for (const auto& s : Recorded())
-        if (s.msg == WM_VRNENABLED)
+    for (const auto& s : Recorded()) {
+        if (s.msg == WM_VRNENABLED) {
             EXPECT_EQ(s.hwnd, client);
+        }
+    }
 }
 
 TEST_F(WindowsTest, WindowManagerClosePostsCloseToTheClient) {
