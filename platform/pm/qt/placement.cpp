@@ -1,5 +1,5 @@
 // Where top-level windows may come back on the screen: a stored frame place checked and brought
-// within the user's reach.
+// within the user's reach, and a new dialog kept on the screen.
 #include "platform/pm/qt/widgets.h"
 
 #include <QGuiApplication>
@@ -55,6 +55,18 @@ bool PlaceStoredFrame(const QWidget* top, const Margins& decorations, SWP* swp) 
     swp->x = ToPels(outer.left());
     swp->y = screenHeight - ToPels(outer.top()) - swp->cy;
     return true;
+}
+
+void FitOnScreen(LONG* x, LONG* y, LONG cx, LONG cy) {
+    QScreen* s = QGuiApplication::primaryScreen();
+    if (s == nullptr)
+        return;
+    const QRect g = s->geometry();
+    const LONG left = ToPels(g.left()), right = ToPels(g.left() + g.width());
+    const LONG top = ScreenHeight() - ToPels(g.top()); // PM's y counts upward
+    const LONG bottom = ScreenHeight() - ToPels(g.top() + g.height());
+    *x = cx > right - left ? left : std::clamp(*x, left, right - cx);
+    *y = cy > top - bottom ? top - cy : std::clamp(*y, bottom, top - cy);
 }
 
 } // namespace pm::qt

@@ -53,6 +53,9 @@ int ScreenHeight(); // in pels
 // of its title bar lie on a screen, else it is moved as little as brings them onto the screen
 // that shows most of it.
 bool PlaceStoredFrame(const QWidget* top, const Margins& decorations, SWP* swp);
+// Moves an outer rectangle (PM pels) as little as puts it wholly on the primary screen; one
+// larger than the screen gets its top-left corner, where the title bar is, on the screen's.
+void FitOnScreen(LONG* x, LONG* y, LONG cx, LONG cy);
 // Bottom-left corner of a window on the screen in PM coordinates; HWND_DESKTOP is (0, 0).
 bool PmOrigin(HWND hwnd, POINTL* origin);
 // Refreshes the screen rectangle and shown flag that blits and visible regions read.
