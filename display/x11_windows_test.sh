@@ -62,12 +62,19 @@ start_server() {
         exit 1
     fi
     export DISPLAY=":$(head -n 1 "$work/display")"
-    XDG_CONFIG_HOME="$work/openbox-config" openbox --sm-disable >"$work/openbox.log" 2>&1 &
-    openbox_pid=$!
-    if ! wait_for window_manager_running; then
-        echo "FAIL: openbox did not start"
-        exit 1
-    fi
+    local attempt
+    for attempt in 1 2; do
+        XDG_CONFIG_HOME="$work/openbox-config" openbox --sm-disable >"$work/openbox.log" 2>&1 &
+        openbox_pid=$!
+        wait_for window_manager_running && return 0
+        echo "openbox did not start on $DISPLAY (attempt $attempt):"
+        sed 's/^/    /' "$work/openbox.log"
+        kill "$openbox_pid" 2>/dev/null
+        wait "$openbox_pid" 2>/dev/null
+        openbox_pid=''
+    done
+    echo "FAIL: no window manager"
+    exit 1
 }
 
 window_manager_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
@@ -90,9 +97,18 @@ start_program() {
     panel_window=$(visible '^Vortexa$')
 }
 
-# Ends the program as a user does (the window manager's close on the main window).
+# Ends the program as a user does (the window manager's close on the main window). The key
+# goes to the active window: pressed again should the panel have kept the focus.
 close_program() {
-    [ -n "$main_window" ] && xdotool windowactivate --sync "$main_window" key alt+F4 2>/dev/null
+    local _
+    for _ in $(seq 1 20); do
+        [ -n "$main_window" ] || break
+        xdotool windowactivate --sync "$main_window" key alt+F4 2>/dev/null
+        for _ in $(seq 1 30); do
+            program_ended && break 2
+            sleep 0.1
+        done
+    done
     if ! wait_for program_ended; then
         fail "the program did not end after the close"
         kill "$program_pid" 2>/dev/null
