@@ -2,8 +2,10 @@
 // blitter set-up and shows the same image stretched over the new client.
 #include "display/display_state.h"
 #include "display/program_driver_testing.h"
+#include "display/sizing.h"
 #include "palette/palette_state.h"
 
+#include <array>
 #include <cstring>
 
 using namespace program_testing;
@@ -105,6 +107,91 @@ TEST_F(ResizeTest, ARefusedSizeKeepsTheImageOnScreen) {
             lastSetup = line;
     EXPECT_EQ(lastSetup, "DiveSetupBlitter: 0x0000\n");
     ExpectSurfaceShows(shown, image, 640, 640, palette);
+}
+
+// A size of 0 typed into the panel: "Custom" with 0 x 0 (twice: the second time finds the size
+// unchanged and only sizes the window again), and "Calc this" with a width of 2, which the
+// width mask makes 0. The engine refuses the render; the statistics still describe the image
+// on screen (against an area of 1 they read in the millions), and the main frame keeps its
+// title bar and a client of one pel at the screen's top, where the next preset finds it.
+TEST_F(ResizeTest, AZeroSizeKeepsTheFrameAndTheStatistics) {
+    struct Case {
+        const char* name;
+        const char* width;
+        const char* height;
+        ULONG button;
+        int clicks;
+    } cases[] = {
+        {"Custom with 0 x 0", "0", "0", IDR_CUSTOM, 2},
+        {"Calc this with a width of 2", "2", "640", IDB_CALC, 1},
+    };
+    const ULONG statistics[] = {IDE_SECONDS, IDE_SQUARED, IDE_REUSED};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UseFreshConfigFolder();
+        ProgramDriver driver;
+        auto idle = std::make_shared<size_t>(0);
+        std::array<std::string, 3> before, after;
+        LONG screenHeight = 0; // asked once the program runs
+        auto expectSmallestFrame = [&](int click) {
+            SCOPED_TRACE(click);
+            SWP swp{};
+            ASSERT_TRUE(WinQueryWindowPos(displayState.mainFrame, &swp));
+            EXPECT_EQ(swp.cx, FrameWidthFromClient(1));
+            EXPECT_EQ(swp.cy, FrameHeightFromClient(1));
+            EXPECT_EQ(swp.y + swp.cy, screenHeight) << "the title bar at the screen's top";
+            EXPECT_TRUE(Frame()->isVisible());
+            EXPECT_EQ(displayState.clientWidth, 1);
+            EXPECT_EQ(displayState.clientHeight, 1);
+        };
+        driver.Then("first render", IdleAfter(driver, idle), [&] {
+            screenHeight = WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN);
+            ASSERT_GT(screenHeight, 0);
+            for (size_t i = 0; i < before.size(); ++i)
+                before[i] = PanelText(statistics[i]);
+            TypeInto(IDE_WIDTH, c.width);
+            TypeInto(IDE_HEIGHT, c.height);
+            Click(c.button);
+        });
+        // The refresh after the refused render shows the width of 0.
+        driver.Then(
+            "refused and refreshed",
+            [] {
+                return LineLog::Instance().Count("Render refused") == 1 &&
+                       PanelText(IDE_WIDTH) == "0";
+            },
+            [&] {
+                for (size_t i = 0; i < after.size(); ++i)
+                    after[i] = PanelText(statistics[i]);
+                if (c.button == IDR_CUSTOM)
+                    expectSmallestFrame(1);
+            });
+        for (int click = 2; click <= c.clicks; ++click) {
+            auto blits = std::make_shared<size_t>(0);
+            driver.Do("again", [blits, &c] {
+                *blits = LineLog::Instance().Count("DiveBlitImage");
+                Click(c.button);
+            });
+            driver.Then(
+                "sized again",
+                [blits] { return LineLog::Instance().Count("DiveBlitImage") > *blits; },
+                [&expectSmallestFrame, click] { expectSmallestFrame(click); });
+        }
+        driver.Do("a preset", [] { Click(IDR_SIZE640); });
+        driver.Then(
+            "640 x 640 again",
+            [] { return displayState.clientWidth == 640 && displayState.clientHeight == 640; },
+            [&] {
+                SWP swp{};
+                WinQueryWindowPos(displayState.mainFrame, &swp);
+                EXPECT_EQ(swp.x, 0);
+                EXPECT_EQ(swp.y + swp.cy, screenHeight) << "the title bar at the screen's top";
+                Frame()->close();
+            });
+        EXPECT_EQ(driver.Run(), 0);
+        EXPECT_EQ(after, before) << "statistics after the refused render";
+        EXPECT_EQ(LineLog::Instance().Count("Render refused"), 1u);
+    }
 }
 
 } // namespace

@@ -34,6 +34,10 @@ int32_t FrameHeightFromClient(int32_t height) {
 }
 
 void ResizeMainWindow(int32_t width, int32_t height) {
+    // A client of one pel at least: the window system cannot show a frame with nothing inside
+    // (a size of 0 typed into the panel), and a frame without its title bar is out of reach.
+    width = std::max(width, 1);
+    height = std::max(height, 1);
     int32_t cx = FrameWidthFromClient(width);
     int32_t cy = FrameHeightFromClient(height);
     // y counts upward from the screen's bottom: this puts the frame's top on the screen's top,

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,9 @@ TEST_F(SizingTest, FramePlacedTopLeftAroundTheWantedClient) {
         {"snap 2:2 of a wide image", 1600, 600},
         {"taller than the screen", 300, screenHeight + 200},
         {"one pel", 1, 1},
+        // A frame with nothing inside could not be shown: a client of one pel at least.
+        {"no pels", 0, 0},
+        {"below zero", -7, 0},
     };
     // Start away from the corner, so that the move shows.
     WinSetWindowPos(frame, HWND_TOP, 37, 41, 200, 150, SWP_MOVE | SWP_SIZE);
@@ -88,8 +92,9 @@ TEST_F(SizingTest, FramePlacedTopLeftAroundTheWantedClient) {
         lines.clear();
         ResizeMainWindow(c.width, c.height);
 
-        const LONG cx = c.width + 2 * dlgX;
-        const LONG cy = c.height + 2 * dlgY + title;
+        const LONG width = std::max<LONG>(c.width, 1), height = std::max<LONG>(c.height, 1);
+        const LONG cx = width + 2 * dlgX;
+        const LONG cy = height + 2 * dlgY + title;
         SWP swp{};
         ASSERT_TRUE(WinQueryWindowPos(frame, &swp));
         EXPECT_EQ(swp.x, 0);
@@ -103,8 +108,8 @@ TEST_F(SizingTest, FramePlacedTopLeftAroundTheWantedClient) {
             dlgY == WinQuerySysValue(HWND_DESKTOP, SV_CYSIZEBORDER)) {
             SWP inner{};
             ASSERT_TRUE(WinQueryWindowPos(client, &inner));
-            EXPECT_EQ(inner.cx, c.width);
-            EXPECT_EQ(inner.cy, c.height);
+            EXPECT_EQ(inner.cx, width);
+            EXPECT_EQ(inner.cy, height);
         }
 
         char expected[40];

@@ -162,7 +162,14 @@ MRESULT ControlPanelProc(HWND panel, ULONG message, MPARAM mp1, MPARAM mp2) {
 void RefreshPanel(HWND panel) {
     // Only the main thread writes these, so reading them here needs no lock.
     const RenderState& rs = renderState;
-    double area = static_cast<double>(rs.imageWidth) * static_cast<double>(rs.imageHeight);
+    // The counters belong to the image rendered last: a size still waiting for its render, or
+    // one the engine refused (0 made the area 1, the percentages millions), is not theirs.
+    int32_t countedWidth = rs.bufferWidth.load(), countedHeight = rs.bufferHeight.load();
+    if (countedWidth <= 0 || countedHeight <= 0) { // nothing rendered yet
+        countedWidth = rs.imageWidth;
+        countedHeight = rs.imageHeight;
+    }
+    double area = static_cast<double>(countedWidth) * static_cast<double>(countedHeight);
     if (area == 0.0)
         area = 1.0;
     SetFieldDouble(panel, IDE_SQUARED, "%2.3f", rs.pointsFilled.load() / area * 100.0);

@@ -9,9 +9,11 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace pmtest {
@@ -84,6 +86,23 @@ inline void DrainQueue(HAB hab) {
     QMSG m;
     while (WinPeekMsg(hab, &m, NULLHANDLE, 0, 0, PM_REMOVE))
         WinDispatchMsg(hab, &m);
+}
+
+// Gives Qt's offscreen platform one screen of width x height pixels, through a configuration
+// file in the temporary folder (removed at exit). Call before the first WinInitialize.
+inline bool UseOffscreenScreen(int width, int height) {
+    static std::string path;
+    const char* tmp = std::getenv("TMPDIR");
+    path = std::string(tmp && *tmp ? tmp : "/tmp") + "/vortexa-screen-" + std::to_string(getpid()) +
+           ".json";
+    std::ofstream file(path);
+    file << R"({"screens": [{"name": "s", "x": 0, "y": 0, "width": )" << width << R"(, "height": )"
+         << height << R"(, "logicalDpi": 96, "dpr": 1}]})";
+    file.close();
+    if (!file)
+        return false;
+    std::atexit([] { std::remove(path.c_str()); });
+    return setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + path).c_str(), 1) == 0;
 }
 
 } // namespace pmtest

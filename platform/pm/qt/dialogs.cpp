@@ -148,8 +148,9 @@ BOOL WinBindResources(HMODULE hmod, const PMRESOURCE* table, ULONG count) {
 }
 
 // WinLoadDlg: a modeless dialog from template idDlg: a top-level tool window (title bar as the
-// frame flags say; FS_DLGBORDER a fixed border) whose controls sit at the template's places
-// in dialog units of the template's font. The template's size is the area inside the border
+// frame flags say; FS_DLGBORDER a fixed border) at the template's place, moved as little as
+// keeps it on the screen, whose controls sit at the template's places in dialog units of the
+// template's font. The template's size is the area inside the border
 // and title bar. Radio buttons between two WS_GROUP items form one exclusive group, none
 // checked; Tab follows the WS_TABSTOP items in template order. WM_INITDLG is sent before
 // the dialog shows (WS_VISIBLE). Clicks are posted: push buttons as WM_COMMAND (id,
@@ -234,8 +235,11 @@ HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod,
     const LONG outerW = ToPels(contentW + in.left + in.right + wm.left + wm.right);
     const LONG outerH = ToPels(contentH + in.top + in.bottom + wm.top + wm.bottom);
     const double ratio = PelRatio();
-    WinSetWindowPos(hwnd, HWND_TOP, Pels(t->x, du.x * ratio), Pels(t->y, du.y * ratio), outerW,
-                    outerH, SWP_MOVE | SWP_SIZE);
+    // The template's place suits the screen it was laid out for; on a smaller (or more
+    // scaled) one it would leave the dialog beyond an edge, out of the user's reach.
+    LONG x = Pels(t->x, du.x * ratio), y = Pels(t->y, du.y * ratio);
+    FitOnScreen(&x, &y, outerW, outerH);
+    WinSetWindowPos(hwnd, HWND_TOP, x, y, outerW, outerH, SWP_MOVE | SWP_SIZE);
 
     HWND focus = t->focusItem ? WinWindowFromID(hwnd, t->focusItem) : NULLHANDLE;
     MRESULT keep = pm::CallProc(dlg, WM_INITDLG, MPFROMLONG(focus), pCreateParams);

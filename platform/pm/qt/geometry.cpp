@@ -21,9 +21,13 @@ constexpr int kTitleBar = 20; // emulated title bar
 
 namespace {
 std::unordered_map<HWND, QWidget*> widgets;
-// Decorations of the window manager as last measured on a shown frame with a title bar; the
-// guess before any measurement matches the emulated decorations.
-Margins measured{4, 24, 4, 4};
+// Decorations of the window manager as last measured on a shown frame with a title bar, one for
+// frames with a sizing border and one for fixed ones (a window manager may give the two different
+// borders); the guess before any measurement matches the emulated decorations.
+Margins measured[2] = {{4, 24, 4, 4}, {4, 24, 4, 4}};
+Margins& MeasuredFor(ULONG fcf) {
+    return measured[(fcf & FCF_SIZEBORDER) ? 1 : 0];
+}
 QRect ScreenRect() {
     QScreen* s = QGuiApplication::primaryScreen();
     return s ? s->geometry() : QRect(0, 0, 640, 480);
@@ -85,7 +89,7 @@ Margins WindowManagerMargins(const QWidget* top, ULONG fcf) {
     if (!m.isNull()) {
         Margins r{m.left(), m.top(), m.right(), m.bottom()};
         if (!EmulatedDecorations() && (fcf & FCF_TITLEBAR))
-            measured = r;
+            MeasuredFor(fcf) = r;
         return r;
     }
     // Nothing reported: none where the window is shown (or no window manager draws any),
@@ -97,7 +101,7 @@ Margins WindowManagerMargins(const QWidget* top, ULONG fcf) {
         const QMargins a = assumed.value<QMargins>();
         return {a.left(), a.top(), a.right(), a.bottom()};
     }
-    return measured;
+    return MeasuredFor(fcf);
 }
 
 void AssumeMargins(QWidget* top, const Margins& m) {
@@ -105,10 +109,20 @@ void AssumeMargins(QWidget* top, const Margins& m) {
                      QVariant::fromValue(QMargins(m.left, m.top, m.right, m.bottom)));
 }
 
-// The decorations a frame with a title bar and border has, as the system values report them.
+// The decorations a frame with a title bar and sizing border has, as the system values report
+// them: the program sizes its main frame, such a frame, from them.
 static Margins TitledFrameDecorations() {
-    if (!EmulatedDecorations())
-        return measured;
+    constexpr ULONG kSizable = FCF_TITLEBAR | FCF_SIZEBORDER;
+    if (!EmulatedDecorations()) {
+        // The window manager may have framed a shown frame since the last measurement (the
+        // first one is only a guess): measure again, so that a frame sized from these values
+        // gets the client it was sized for the first time.
+        for (const auto& [hwnd, w] : widgets)
+            if (auto* f = dynamic_cast<FrameWidget*>(w);
+                f && (f->createFlags() & kSizable) == kSizable && f->isVisible())
+                WindowManagerMargins(f, f->createFlags());
+        return MeasuredFor(kSizable);
+    }
     // Qt's platform may still add margins of its own (offscreen does): measure them once.
     static const Margins platform = [] {
         QWidget probe(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -211,7 +225,7 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
                            QRect outer = OuterRect(w, fcf);
                            if (fl & SWP_SIZE)
                                outer.setSize(
-                                   QSize(std::max(ToLogical(cx), 1), std::max(ToLogical(cy), 1)));
+                                   QSize(std::max(ToLogical(cx), 0), std::max(ToLogical(cy), 0)));
                            if (fl & SWP_MOVE)
                                outer.moveTo(ToLogical(x), ToLogical(ScreenHeight() -
                                                                     (y + ToPels(outer.height()))));
@@ -220,6 +234,12 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
                            Margins m = WindowManagerMargins(w, fcf);
                            QRect content =
                                outer.marginsRemoved(QMargins(m.left, m.top, m.right, m.bottom));
+                           // Never less than the decorations around a client of one pel: a
+                           // window without an inside cannot be shown (Qt unmaps it). It grows
+                           // from its top-left corner, so the title bar stays where asked.
+                           const Margins in = frame ? frame->insets() : Margins{};
+                           content.setWidth(std::max(content.width(), in.left + in.right + 1));
+                           content.setHeight(std::max(content.height(), in.top + in.bottom + 1));
                            // Only a window manager could resize it; none where decorations are
                            // emulated.
                            if (frame && !(fcf & FCF_SIZEBORDER) && !EmulatedDecorations())

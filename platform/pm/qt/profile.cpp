@@ -10,8 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QStandardPaths>
 #include <QStringList>
 
@@ -62,18 +60,6 @@ void ReportRefused(const std::string& path, const profile::ProfileFile& file, bo
                      "vortexa: the profile %s %s: the window starts at its first-start "
                      "placement, and the profile is not written\n",
                      Named(path, file).c_str(), file.reason.c_str());
-}
-
-// True when some part of the rectangle (PM coordinates) lies on a screen.
-bool OnSomeScreen(const SWP& swp) {
-    using pm::qt::ToLogical;
-    const int h = pm::qt::ScreenHeight();
-    QRect r(ToLogical(swp.x), ToLogical(h - (swp.y + swp.cy)), ToLogical(swp.cx),
-            ToLogical(swp.cy)); // Qt coordinates
-    for (QScreen* s : QGuiApplication::screens())
-        if (s->geometry().intersects(r))
-            return true;
-    return false;
 }
 
 // Writes value under app/key while holding the profile's lock; FALSE when it did not.
@@ -140,8 +126,9 @@ BOOL WinStoreWindowPos(PCSZ pszAppName, PCSZ pszKeyName, HWND hwnd) {
 }
 
 // WinRestoreWindowPos: gives the frame the stored position and size and shows it. FALSE, and
-// nothing changes, when nothing is stored, the value is malformed, lies off every screen or is
-// larger than a window can be (kMaxWindowPels a side).
+// nothing changes, when nothing is stored, the value is malformed, lies off every screen, is
+// too small for the frame's decorations around a client of one pel or larger than a window can
+// be (kMaxWindowPels a side). A frame whose title bar is out of reach is moved into it.
 BOOL WinRestoreWindowPos(PCSZ pszAppName, PCSZ pszKeyName, HWND hwnd) {
     auto rec = pm::FindWindow(hwnd);
     if (!ValidNames(pszAppName, pszKeyName) || !rec)
@@ -172,18 +159,28 @@ BOOL WinRestoreWindowPos(PCSZ pszAppName, PCSZ pszKeyName, HWND hwnd) {
     swp.cy = v[3];
     // A side beyond what a window takes would be clipped to a frame no screen shows whole.
     if (swp.cx <= 0 || swp.cy <= 0 || swp.cx > pm::qt::kMaxWindowPels ||
-        swp.cy > pm::qt::kMaxWindowPels || !OnSomeScreen(swp))
+        swp.cy > pm::qt::kMaxWindowPels)
         return FALSE;
     for (int i = 4; i < 8; ++i)
         if (v[i] < 0 || v[i] > 512)
             return FALSE;
-    if (parts.size() == 8)
-        pm::CallOnThread(rec->queue, [&]() -> MRESULT {
-            if (QWidget* w = pm::qt::WidgetOf(hwnd); w && w->isWindow())
-                pm::qt::AssumeMargins(w, {pm::qt::ToLogical(v[4]), pm::qt::ToLogical(v[5]),
-                                          pm::qt::ToLogical(v[6]), pm::qt::ToLogical(v[7])});
+    // Too small to show, off every screen, or its title bar out of reach (moved into it).
+    bool usable = false;
+    pm::CallOnThread(rec->queue, [&]() -> MRESULT {
+        QWidget* w = pm::qt::WidgetOf(hwnd);
+        if (!w || !w->isWindow())
             return nullptr;
-        });
+        const pm::qt::Margins m =
+            parts.size() == 8 ? pm::qt::Margins{pm::qt::ToLogical(v[4]), pm::qt::ToLogical(v[5]),
+                                                pm::qt::ToLogical(v[6]), pm::qt::ToLogical(v[7])}
+                              : pm::qt::WindowManagerMargins(w, rec->createFlags);
+        usable = pm::qt::PlaceStoredFrame(w, m, &swp);
+        if (usable && parts.size() == 8)
+            pm::qt::AssumeMargins(w, m);
+        return nullptr;
+    });
+    if (!usable)
+        return FALSE;
     return WinSetWindowPos(hwnd, HWND_TOP, swp.x, swp.y, swp.cx, swp.cy,
                            SWP_MOVE | SWP_SIZE | SWP_SHOW);
 }

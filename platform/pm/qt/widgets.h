@@ -47,6 +47,15 @@ Margins WindowManagerMargins(const QWidget* top, ULONG createFlags);
 // restored profile entry brings the ones measured when it was stored).
 void AssumeMargins(QWidget* top, const Margins& m);
 int ScreenHeight(); // in pels
+// Whether a stored outer frame rectangle (PM coordinates) can come back, with the window
+// manager's decorations it will have: not when it has no room for a client of one pel inside
+// its decorations, nor when it lies off every screen. Otherwise it stays as it is when 64 pels
+// of its title bar lie on a screen, else it is moved as little as brings them onto the screen
+// that shows most of it.
+bool PlaceStoredFrame(const QWidget* top, const Margins& decorations, SWP* swp);
+// Moves an outer rectangle (PM pels) as little as puts it wholly on the primary screen; one
+// larger than the screen gets its top-left corner, where the title bar is, on the screen's.
+void FitOnScreen(LONG* x, LONG* y, LONG cx, LONG cy);
 // Bottom-left corner of a window on the screen in PM coordinates; HWND_DESKTOP is (0, 0).
 bool PmOrigin(HWND hwnd, POINTL* origin);
 // Refreshes the screen rectangle and shown flag that blits and visible regions read.
