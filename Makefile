@@ -3,8 +3,9 @@
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 CMAKE_FLAGS ?=
+DEEP_COMPARE_SIZE ?= 128
 
-.PHONY: all deps build run test engine-alone bench asan tsan fuzz install docs clean
+.PHONY: all deps build run test engine-alone bench bench-deep-compare asan tsan fuzz install docs clean
 
 all: build
 
@@ -29,8 +30,16 @@ engine-alone: deps
 
 bench: deps
 	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
-	cmake --build build-bench -j $(JOBS) --target vortexa-bench
+	cmake --build build-bench -j $(JOBS) --target vortexa-bench vortexa-deep-bench vortexa-render
 	build-bench/bench/vortexa-bench
+	build-bench/bench/vortexa-deep-bench bench/deep/deep_views.txt
+
+# The deep engine against fractalnow's multiple precision on the first deep view (minutes).
+bench-deep-compare: deps
+	@scripts/install-deps fractalnow bc
+	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	cmake --build build-bench -j $(JOBS) --target vortexa-render
+	bench/deep/compare-fractalnow build-bench $(DEEP_COMPARE_SIZE)
 
 asan: deps
 	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORTEXA_SANITIZE=address $(CMAKE_FLAGS)
