@@ -3,8 +3,8 @@
 #include "engine/evaluate.h"
 #include "engine/render_job.h"
 #include "engine/subdivide.h"
-#include "engine/test_support.h"
 #include "engine/view.h"
+#include "testing/core/test_job.h"
 #include "testing/core/watchdog.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +13,8 @@
 #include <vector>
 
 namespace {
+
+using namespace vortexa::testing;
 
 std::vector<std::string> diagLines;
 void RecordDiag(const char* line) {

@@ -1,7 +1,7 @@
 // The panel as the platform builds it from the template: texts before the first render,
 // places of the controls, the preset group and the Tab order.
-#include "panel/panel_test_support.h"
 #include "resources/control_panel_dlg.h"
+#include "testing/gui/panel_fixture.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -9,6 +9,8 @@
 #include <algorithm>
 
 namespace {
+
+using namespace vortexa::testing;
 
 using LayoutTest = PanelFixture;
 
@@ -87,8 +89,9 @@ TEST_F(LayoutTest, EveryControlAtItsTemplatePlace) {
         // (as the panel's platform always did), so its widget is larger by exactly the margins
         // the window layer reports; what remains must sit at the template's place.
         const QMargins outside = PmOutsideMargins(WinWindowFromID(panel, item.id));
-        if (!(item.windowClass == WC_ENTRYFIELD && (item.style & ES_MARGIN)))
+        if (!(item.windowClass == WC_ENTRYFIELD && (item.style & ES_MARGIN))) {
             EXPECT_TRUE(outside.isNull()) << "id " << item.id << ": only ES_MARGIN fields";
+        }
         QRect r = QRect(w->mapTo(dialog, QPoint(0, 0)), w->size()).marginsRemoved(outside);
         rects.push_back(r);
         xs.push_back({double(item.x), double(r.left())});

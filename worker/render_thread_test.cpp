@@ -2,7 +2,7 @@
 // the panel see for each request, and how the thread ends.
 #include "worker/render_thread.h"
 
-#include "worker/render_thread_testing.h"
+#include "testing/gui/render_thread_harness.h"
 #include "worker/worker_state.h"
 
 #include <dirent.h>
@@ -10,8 +10,9 @@
 #include <fstream>
 #include <sstream>
 
-namespace worker_test {
 namespace {
+
+using namespace vortexa::testing;
 
 const std::string kWorking = "title:Working...";
 const std::string kIdle = "title:Vortexa is idle";
@@ -239,4 +240,3 @@ TEST_F(RenderThreadTest, QuitSkipsQueuedRequestsAndIsServedWhileWaited) {
 }
 
 } // namespace
-} // namespace worker_test

@@ -1,6 +1,6 @@
 // The workers of the fast engine: an abort stops every one of them, they run at idle
 // priority, and the thread count and the engine list are as asked.
-#include "engine/fast/fast_engine_testing.h"
+#include "testing/core/engine_compare.h"
 
 #include <dirent.h>
 #include <sched.h>

@@ -2,8 +2,8 @@
 // landing in the client found by its screen corner, and visible regions.
 #include "platform/dive/dive.h"
 #include "platform/pm/pm.h"
-#include "platform/pm/pm_test_support.h"
 #include "platform/pm/qt/qt_access.h"
+#include "testing/gui/pm_windows.h"
 
 #include <gtest/gtest.h>
 
@@ -12,14 +12,14 @@
 
 #include <vector>
 
-using pmtest::Recorded;
-using pmtest::RecordedOf;
+using vortexa::testing::Recorded;
+using vortexa::testing::RecordedOf;
 
 namespace {
 
 LONG eraseAnswer = 0;
 MRESULT PaintProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    pmtest::RecordingProc(hwnd, msg, mp1, mp2);
+    vortexa::testing::RecordingProc(hwnd, msg, mp1, mp2);
     if (msg == WM_ERASEBACKGROUND)
         return MRFROMLONG(eraseAnswer);
     if (msg == WM_PAINT) {
@@ -48,7 +48,7 @@ class PaintingTest : public ::testing::Test {
             WinSetWindowPos(frame, HWND_TOP, 40, 30, cx, cy, SWP_MOVE | SWP_SIZE | SWP_SHOW));
         QCoreApplication::processEvents();
         eraseAnswer = 0;
-        pmtest::DrainQueue(hab);
+        vortexa::testing::DrainQueue(hab);
         Recorded().clear();
         SIZEL size{0, 0};
         hdc = WinOpenWindowDC(client);
@@ -135,9 +135,10 @@ TEST_F(PaintingTest, XorBoxTwiceRestoresTheSurface) {
         QImage once = PmClientSurface(client);
         EXPECT_EQ(Changed(before, once), c.outlinePixels);
         // The corner given first, in PM coordinates (y up): image row H-1-y.
-        if (c.a.x < W && c.a.y < H)
+        if (c.a.x < W && c.a.y < H) {
             EXPECT_EQ(once.pixel(c.a.x, H - 1 - c.a.y),
                       before.pixel(c.a.x, H - 1 - c.a.y) ^ 0x00ffffffu);
+        }
         ASSERT_EQ(GpiBox(hps, DRO_OUTLINE, &b, 0, 0), GPI_OK) << "current position stays";
         EXPECT_EQ(PmClientSurface(client), before);
         ASSERT_TRUE(GpiSetMix(hps, FM_DEFAULT));
@@ -170,7 +171,7 @@ TEST_F(PaintingTest, EraseBackgroundComesBeforePaintAndTrueFillsIt) {
         ASSERT_TRUE(WinPostMsg(client, WM_USER + 1, nullptr, nullptr));
         ASSERT_TRUE(WinInvalidateRect(frame, nullptr, FALSE));
         ASSERT_TRUE(WinInvalidateRect(client, nullptr, FALSE)) << "one paint for both";
-        pmtest::DrainQueue(hab);
+        vortexa::testing::DrainQueue(hab);
         EXPECT_EQ(RecordedOf({WM_USER + 1, WM_ERASEBACKGROUND, WM_PAINT}),
                   (std::vector<ULONG>{WM_USER + 1, WM_ERASEBACKGROUND, WM_PAINT}));
         QImage after = PmClientSurface(client);

@@ -1,5 +1,5 @@
-// Test support for the fast engine: a fixture that renders a view with either engine through
-// the real render job, and the comparison of everything a render leaves.
+// Test support for the engines: a fixture that renders a view with the plain or the fast engine
+// through the real render job, and the comparison of everything a render leaves.
 #pragma once
 
 #include "engine/diagnostics.h"
@@ -7,6 +7,7 @@
 #include "engine/progress.h"
 #include "engine/render_job.h"
 #include "engine/render_state.h"
+#include "engine/view.h"
 #include "testing/core/watchdog.h"
 
 #include <gtest/gtest.h>
@@ -64,13 +65,7 @@ class FastEngineTest : public ::testing::Test {
     }
 
     static void SetView(const Case& c) {
-        std::lock_guard<std::mutex> lock(renderState.viewLock);
-        renderState.imageWidth = c.width;
-        renderState.imageHeight = c.height;
-        renderState.xStart = c.xStart;
-        renderState.yStart = c.yStart;
-        renderState.xRange = c.xRange;
-        renderState.maxIter = c.maxIter;
+        ChangeView({ViewParams{c.xStart, c.yStart, c.xRange}, c.maxIter, c.width, c.height});
     }
 
     static Outcome Collect() {

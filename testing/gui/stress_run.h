@@ -6,8 +6,8 @@
 #include "display/display_state.h"
 #include "engine/render_job.h"
 #include "resources/dialog.h"
-#include "stress/stress_actions.h"
-#include "stress/stress_support.h"
+#include "testing/gui/program_driver.h"
+#include "testing/gui/random_actions.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace stress {
+namespace vortexa::testing {
 
 // The last view: a size that no random action asks for, so its job is known when it starts.
 constexpr int kFinalWidth = 212;
@@ -96,13 +96,13 @@ class StressRun {
             // Whatever is still queued renders at a small size.
             actions_.CustomSize(64, 48);
             Enter(Phase::Drain);
-            lastLines_ = DiagLog::Instance().Lines().size();
+            lastLines_ = DiagLog::Instance().Size();
             quietClock_.start();
             return;
         case Phase::Drain: {
             // Until the render thread has been quiet for a while: a render done after the last
             // fields are typed would refresh them before "Calc this" reads them.
-            const size_t lines = DiagLog::Instance().Lines().size();
+            const size_t lines = DiagLog::Instance().Size();
             if (lines != lastLines_ || Title() != "Vortexa is idle") {
                 lastLines_ = lines;
                 quietClock_.restart();
@@ -196,11 +196,7 @@ inline void RunAndCheck(const char* name, RandomActions& actions, std::function<
     timer.start();
     QElapsedTimer clock;
     clock.start();
-    int status;
-    {
-        Watchdog watchdog(std::string("the stress run ") + name, std::chrono::seconds(280));
-        status = RunProgram();
-    }
+    const int status = RunProgram(std::string("the stress run ") + name, std::chrono::seconds(280));
     timer.stop();
     SetDiagSink(previous);
     std::printf("stress: %lu actions and the close in %.1f s\n", run.Done(),
@@ -257,4 +253,4 @@ inline void RunAndCheck(const char* name, RandomActions& actions, std::function<
     QDir(config).removeRecursively();
 }
 
-} // namespace stress
+} // namespace vortexa::testing

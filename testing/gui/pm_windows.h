@@ -1,22 +1,15 @@
-// Shared by this folder's tests: a watchdog that fails a hanging test instead of waiting
-// forever, and a small window class whose procedure logs what reaches it.
+// Test support for the window layer's tests: window procedures that log or record what reaches
+// them, and a drain of the calling thread's queue.
 #pragma once
 
 #include "platform/pm/pm.h"
-#include "testing/core/watchdog.h"
 
-#include <chrono>
-#include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
+#include <initializer_list>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
-namespace pmtest {
-
-using Watchdog = vortexa::testing::Watchdog;
+namespace vortexa::testing {
 
 // What the logging procedure saw, in order, from any thread.
 struct Log {
@@ -46,10 +39,6 @@ inline MRESULT LoggingProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     }
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
-
-} // namespace pmtest
-
-namespace pmtest {
 
 // Every message a procedure saw, with its parameters.
 struct Seen {
@@ -86,4 +75,4 @@ inline void DrainQueue(HAB hab) {
         WinDispatchMsg(hab, &m);
 }
 
-} // namespace pmtest
+} // namespace vortexa::testing
