@@ -5,6 +5,7 @@
 
 #include "display/display_state.h"
 #include "engine/render_job.h"
+#include "engine/view.h"
 #include "resources/dialog.h"
 #include "testing/gui/program_driver.h"
 #include "testing/gui/random_actions.h"
@@ -228,15 +229,7 @@ inline void RunAndCheck(const char* name, RandomActions& actions, std::function<
     EXPECT_EQ(s.height, kFinalHeight);
     EXPECT_EQ(s.maxIter, 700);
     EXPECT_EQ(s.xStart, -0.7453);
-    {
-        std::lock_guard<std::mutex> lock(renderState.viewLock);
-        renderState.xStart = s.xStart;
-        renderState.yStart = s.yStart;
-        renderState.xRange = s.xRange;
-        renderState.maxIter = s.maxIter;
-        renderState.imageWidth = s.width;
-        renderState.imageHeight = s.height;
-    }
+    ChangeView({ViewParams{s.xStart, s.yStart, s.xRange}, s.maxIter, s.width, s.height});
     RunRenderJob();
     ASSERT_NE(renderState.imageBuffer, nullptr);
     const std::vector<uint8_t> fresh(renderState.imageBuffer,
