@@ -47,6 +47,52 @@ struct Outcome {
     int32_t publishedFilled;
 };
 
+// Sets the view request to the case's view, limit and size.
+inline void SetView(const Case& c) {
+    ChangeView({ViewParams{c.xStart, c.yStart, c.xRange}, c.maxIter, c.width, c.height});
+}
+
+// Everything the last render left: the image with its slack, the job's and the published
+// counters.
+inline Outcome Collect() {
+    const size_t bytes =
+        static_cast<size_t>(renderState.bufferWidth) * renderState.bufferHeight + 2048;
+    return {std::vector<uint8_t>(renderState.imageBuffer, renderState.imageBuffer + bytes),
+            renderState.job.pointsComputed,
+            renderState.job.pointsReused,
+            renderState.job.pointsFilled,
+            renderState.job.escapeCountSum,
+            renderState.pointsComputed.load(),
+            renderState.pointsReused.load(),
+            renderState.pointsFilled.load()};
+}
+
+// Renders the case with the registered engine of that name through the real render job.
+inline Outcome Render(const char* engine, const Case& c) {
+    SetView(c);
+    SelectRenderEngine(FindRenderEngine(engine));
+    RunRenderJob();
+    return Collect();
+}
+
+// Fails at the first difference between two renders of the case: counters, then pixels.
+inline void ExpectSameOutcome(const Outcome& want, const Outcome& got, const Case& c) {
+    ASSERT_EQ(got.computed, want.computed) << Describe(c);
+    ASSERT_EQ(got.reused, want.reused) << Describe(c);
+    ASSERT_EQ(got.filled, want.filled) << Describe(c);
+    ASSERT_EQ(got.escapes, want.escapes) << Describe(c);
+    ASSERT_EQ(got.publishedComputed, want.publishedComputed) << Describe(c);
+    ASSERT_EQ(got.publishedReused, want.publishedReused) << Describe(c);
+    ASSERT_EQ(got.publishedFilled, want.publishedFilled) << Describe(c);
+    ASSERT_EQ(got.image.size(), want.image.size()) << Describe(c);
+    for (size_t i = 0; i < want.image.size(); i++) {
+        ASSERT_EQ(got.image[i], want.image[i])
+            << Describe(c) << ": pixel " << i % c.width << "," << i / c.width;
+    }
+}
+
+// The fast engine registered, progress and diagnostics silent; the plain engine selected
+// again and the image freed after each test.
 class FastEngineTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -64,47 +110,13 @@ class FastEngineTest : public ::testing::Test {
         SetDiagSink(savedSink);
     }
 
-    static void SetView(const Case& c) {
-        ChangeView({ViewParams{c.xStart, c.yStart, c.xRange}, c.maxIter, c.width, c.height});
-    }
-
-    static Outcome Collect() {
-        const size_t bytes =
-            static_cast<size_t>(renderState.bufferWidth) * renderState.bufferHeight + 2048;
-        return {std::vector<uint8_t>(renderState.imageBuffer, renderState.imageBuffer + bytes),
-                renderState.job.pointsComputed,
-                renderState.job.pointsReused,
-                renderState.job.pointsFilled,
-                renderState.job.escapeCountSum,
-                renderState.pointsComputed.load(),
-                renderState.pointsReused.load(),
-                renderState.pointsFilled.load()};
-    }
-
-    static Outcome Render(const char* engine, const Case& c) {
-        SetView(c);
-        SelectRenderEngine(FindRenderEngine(engine));
-        RunRenderJob();
-        return Collect();
-    }
-
-    // Renders the case with both engines and compares everything.
+    // Renders the case with both engines (the fast one on the case's threads) and compares
+    // everything.
     static void ExpectSameAsPlain(const Case& c) {
         const Outcome plain = Render("plain", c);
         SetFastEngineThreads(c.threads);
         const Outcome fast = Render("fast", c);
-        ASSERT_EQ(fast.computed, plain.computed) << Describe(c);
-        ASSERT_EQ(fast.reused, plain.reused) << Describe(c);
-        ASSERT_EQ(fast.filled, plain.filled) << Describe(c);
-        ASSERT_EQ(fast.escapes, plain.escapes) << Describe(c);
-        ASSERT_EQ(fast.publishedComputed, plain.publishedComputed) << Describe(c);
-        ASSERT_EQ(fast.publishedReused, plain.publishedReused) << Describe(c);
-        ASSERT_EQ(fast.publishedFilled, plain.publishedFilled) << Describe(c);
-        ASSERT_EQ(fast.image.size(), plain.image.size()) << Describe(c);
-        for (size_t i = 0; i < plain.image.size(); i++) {
-            ASSERT_EQ(fast.image[i], plain.image[i])
-                << Describe(c) << ": pixel " << i % c.width << "," << i / c.width;
-        }
+        ExpectSameOutcome(plain, fast, c);
     }
 
     DiagSink savedSink = nullptr;
