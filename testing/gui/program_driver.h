@@ -173,7 +173,7 @@ class ProgramDriver : public QObject {
                 return true;
         return false;
     }
-    std::string Title() const { return testing::Title(); }
+    std::string Title() const { return vortexa::testing::Title(); }
     size_t TitleCount(const std::string& title) const {
         size_t n = 0;
         for (const std::string& t : titles_)
