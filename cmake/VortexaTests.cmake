@@ -1,10 +1,12 @@
 # One helper for every folder: each *_test.cpp beside the code becomes a GoogleTest
-# executable registered with CTest. GUI tests run on Qt's offscreen platform.
+# executable registered with CTest, linked with the core of the test-support library
+# (testing/); a folder whose tests need its Qt part passes LIBS vortexa_testing_gui. GUI tests
+# run on Qt's offscreen platform.
 include(GoogleTest)
 
 # Tests named *_locale_test.cpp run under a German locale (decimal comma) that the suite makes
 # for itself, without root: localedef writes it into the build folder, and the tests point
-# LOCPATH there (platform/dos/test_locale.h). They fail when it cannot be made or set.
+# LOCPATH there (testing/core/locale.h). They fail when it cannot be made or set.
 set(VORTEXA_LOCALE_DIR ${PROJECT_BINARY_DIR}/locale)
 file(MAKE_DIRECTORY ${VORTEXA_LOCALE_DIR})
 add_test(NAME make_german_locale
@@ -21,7 +23,8 @@ function(vortexa_add_tests folder_target)
         get_filename_component(name ${src} NAME_WE)
         set(exe ${folder_target}_${name})
         add_executable(${exe} ${src})
-        target_link_libraries(${exe} PRIVATE ${folder_target} ${VT_LIBS} GTest::gtest GTest::gtest_main)
+        target_link_libraries(${exe} PRIVATE ${folder_target} ${VT_LIBS} vortexa_testing_core
+                                             GTest::gtest GTest::gtest_main)
         set(fixture "")
         if(name MATCHES "_locale_test$")
             target_compile_definitions(${exe} PRIVATE VORTEXA_LOCALE_DIR="${VORTEXA_LOCALE_DIR}")

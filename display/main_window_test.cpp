@@ -8,6 +8,7 @@
 #include "platform/dive/dive_target.h"
 #include "platform/pm/pm.h"
 #include "platform/pm/qt/qt_access.h"
+#include "testing/core/diag_log.h"
 #include "worker/worker_state.h"
 
 #include <gtest/gtest.h>
@@ -17,10 +18,7 @@
 
 namespace {
 
-std::vector<std::string> lines;
-void CaptureLine(const char* line) {
-    lines.emplace_back(line);
-}
+using namespace vortexa::testing;
 
 ULONG QueryScreenDepth() {
     BYTE formats[100];
@@ -36,8 +34,8 @@ class MainWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
         anchor = WinInitialize(0);
-        previousSink = SetDiagSink(CaptureLine);
-        lines.clear();
+        previousSink = SetDiagSink(DiagLog::Sink);
+        DiagLog::Instance().Clear();
         displayState.clientPS = NULLHANDLE;
         workerState.diveInstance = 0;
         workerState.diveBufferNumber = 0;
@@ -57,11 +55,11 @@ class MainWindowTest : public ::testing::Test {
 // background is never erased under the image.
 TEST_F(MainWindowTest, EraseBackgroundOnlyWithoutAnImage) {
     EXPECT_EQ(LONGFROMMR(Send(WM_ERASEBACKGROUND)), TRUE);
-    EXPECT_EQ(lines, std::vector<std::string>{"CLS\n"});
-    lines.clear();
+    EXPECT_EQ(DiagLog::Instance().Texts(), std::vector<std::string>{"CLS\n"});
+    DiagLog::Instance().Clear();
     workerState.diveBufferNumber = 3;
     EXPECT_EQ(LONGFROMMR(Send(WM_ERASEBACKGROUND)), FALSE);
-    EXPECT_TRUE(lines.empty());
+    EXPECT_TRUE(DiagLog::Instance().Texts().empty());
 }
 
 // The client size arrives as two unsigned 16-bit halves of the second parameter.
@@ -75,11 +73,11 @@ TEST_F(MainWindowTest, SizeTakesBothHalvesUnsigned) {
         {65535, 40000, "SIZE: 65535x40000\n"},
     };
     for (const auto& c : cases) {
-        lines.clear();
+        DiagLog::Instance().Clear();
         Send(WM_SIZE, MPVOID, MPFROM2SHORT(c.cx, c.cy));
         EXPECT_EQ(displayState.clientWidth, c.cx);
         EXPECT_EQ(displayState.clientHeight, c.cy);
-        EXPECT_EQ(lines, std::vector<std::string>{c.line});
+        EXPECT_EQ(DiagLog::Instance().Texts(), std::vector<std::string>{c.line});
     }
 }
 
@@ -87,10 +85,10 @@ TEST_F(MainWindowTest, SizeTakesBothHalvesUnsigned) {
 // presentation space exists.
 TEST_F(MainWindowTest, VisibleRegionMessagesBeforeThePresentationSpace) {
     Send(WM_VRNDISABLED);
-    EXPECT_EQ(lines, std::vector<std::string>{"\t\tDISABLED\n"});
-    lines.clear();
+    EXPECT_EQ(DiagLog::Instance().Texts(), std::vector<std::string>{"\t\tDISABLED\n"});
+    DiagLog::Instance().Clear();
     Send(WM_VRNENABLED);
-    EXPECT_TRUE(lines.empty());
+    EXPECT_TRUE(DiagLog::Instance().Texts().empty());
 }
 
 // Each failed check shows its message box and prints its line, and no instance stays open.
@@ -107,7 +105,7 @@ TEST_F(MainWindowTest, OpenDiveChecks) {
         taken.push_back(h);
     OpenDive();
     EXPECT_EQ(workerState.diveInstance, 0u);
-    EXPECT_EQ(lines, std::vector<std::string>{"DiveOpen error\n"});
+    EXPECT_EQ(DiagLog::Instance().Texts(), std::vector<std::string>{"DiveOpen error\n"});
     EXPECT_EQ(boxes,
               std::vector<std::string>{caption + "Error: Unable to open an instance of DIVE."});
     for (HDIVE h : taken)
@@ -115,22 +113,22 @@ TEST_F(MainWindowTest, OpenDiveChecks) {
 
     // A screen of 16 colours: DIVE is not even opened.
     const ULONG screenDepth = QueryScreenDepth();
-    lines.clear();
+    DiagLog::Instance().Clear();
     DiveSetScreenDepth(4);
     OpenDive();
     DiveSetScreenDepth(screenDepth);
     EXPECT_EQ(workerState.diveInstance, 0u);
-    EXPECT_EQ(lines, std::vector<std::string>{"Dive too few colors error\n"});
+    EXPECT_EQ(DiagLog::Instance().Texts(), std::vector<std::string>{"Dive too few colors error\n"});
     EXPECT_EQ(boxes.back(), caption + "Error: Not enough screen colors to run DIVE.  Must be at "
                                       "least 256 colors.");
 
     // 256 colours are enough, and a successful open prints nothing.
-    lines.clear();
+    DiagLog::Instance().Clear();
     DiveSetScreenDepth(8);
     OpenDive();
     DiveSetScreenDepth(screenDepth);
     EXPECT_NE(workerState.diveInstance, 0u);
-    EXPECT_TRUE(lines.empty());
+    EXPECT_TRUE(DiagLog::Instance().Texts().empty());
     EXPECT_EQ(boxes.size(), 2u);
     ReleaseDive();
     EXPECT_EQ(workerState.diveInstance, 0u);

@@ -1,7 +1,7 @@
 // The whole program on Qt's offscreen platform, in-process: the drag box while a render ends,
 // with the render thread held between its blitter set-up and its blit.
-#include "display/program_driver_testing.h"
 #include "palette/palette_state.h"
+#include "testing/gui/program_driver.h"
 #include "worker/render_thread.h"
 
 #include <chrono>
@@ -10,7 +10,7 @@
 #include <functional>
 #include <mutex>
 
-using namespace program_testing;
+using namespace vortexa::testing;
 
 namespace {
 
@@ -94,7 +94,7 @@ TEST_F(DragBoxTest, ABoxCoveredByTheRenderThreadsBlitIsNotDrawnAgain) {
     SetRenderBlitHook(BlitGate::Hook);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        program_testing::UseFreshConfigFolder();
+        vortexa::testing::FreshConfigFolder("display");
         ProgramDriver driver;
         auto idle = std::make_shared<size_t>(0);
         driver.Then("first render", IdleAfter(driver, idle), [&] {
@@ -114,13 +114,13 @@ TEST_F(DragBoxTest, ABoxCoveredByTheRenderThreadsBlitIsNotDrawnAgain) {
         driver.Then(
             "box drawn before the blit", [&] { return displayState.selBox.x2 == c.movedTo; },
             [&] {
-                blits = LineLog::Instance().Count("DiveBlitImage 0x0000");
+                blits = DiagLog::Instance().Count("DiveBlitImage 0x0000");
                 gate.Open();
             });
         driver.Then(
             "blitted",
             [&] {
-                return LineLog::Instance().Count("DiveBlitImage 0x0000") > blits &&
+                return DiagLog::Instance().Count("DiveBlitImage 0x0000") > blits &&
                        driver.Title() == "Vortexa is idle";
             },
             c.after);

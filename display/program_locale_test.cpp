@@ -1,15 +1,15 @@
 // The whole program under a German locale (decimal comma), in-process: its standard-output
 // lines, the progress in its title, its panel and its stored window place are as under any
 // locale.
-#include "display/program_driver_testing.h"
 #include "engine/progress.h"
 #include "engine/render_job.h"
-#include "platform/dos/test_locale.h"
+#include "testing/core/locale.h"
+#include "testing/gui/program_driver.h"
 
 #include <QRegularExpression>
 #include <atomic>
 
-using namespace program_testing;
+using namespace vortexa::testing;
 
 namespace {
 
@@ -66,13 +66,13 @@ TEST_F(GermanProgramTest, LinesTitlesFieldsAndStoredPlaceUseDecimalPoints) {
     engineClock = savedClock;
     SelectRenderEngine(nullptr);
 
-    const std::vector<std::string> lines = LineLog::Instance().Lines();
+    const std::vector<std::string> lines = DiagLog::Instance().Texts();
     ASSERT_GE(lines.size(), 4u);
-    EXPECT_EQ(lines[0], std::string(ProgramDriver::ProgramPath()) + "\n");
+    EXPECT_EQ(lines[0], std::string(ProgramPath()) + "\n");
     EXPECT_EQ(lines[1], "DiveSetSourcePalette 0x0000\n");
     EXPECT_EQ(lines[2], "DiveSetDestinationPalette 0x0000\n");
-    EXPECT_EQ(LineLog::Instance().Count("SIZE: 640x640\n"), 1u);
-    EXPECT_EQ(LineLog::Instance().Count("DiveAllocImageBuffer: 0\n"), 2u);
+    EXPECT_EQ(DiagLog::Instance().Count("SIZE: 640x640\n"), 1u);
+    EXPECT_EQ(DiagLog::Instance().Count("DiveAllocImageBuffer: 0\n"), 2u);
 
     const QRegularExpression percent(QStringLiteral("^\\d+\\.\\d\\d%$"));
     size_t progress = 0;

@@ -1,9 +1,9 @@
 // The whole program on Qt's offscreen platform, in-process, driven with the mouse: zoom by
 // dragging, history steps through the panel, recolouring with the right button.
 #include "display/display_state.h"
-#include "display/program_driver_testing.h"
 #include "palette/palette_state.h"
 #include "panel/history.h"
+#include "testing/gui/program_driver.h"
 
 #include <QGuiApplication>
 #include <QStyleHints>
@@ -12,7 +12,7 @@
 #include <cstring>
 #include <functional>
 
-using namespace program_testing;
+using namespace vortexa::testing;
 
 namespace {
 
@@ -100,7 +100,7 @@ TEST_F(MouseTest, ZoomAndHistoryThroughTheWidgets) {
     EXPECT_EQ(driver.Run(), 0);
 
     std::vector<std::string> zoomLines;
-    for (const std::string& line : LineLog::Instance().Lines())
+    for (const std::string& line : DiagLog::Instance().Texts())
         if (line.find(" - ") != std::string::npos)
             zoomLines.push_back(line);
     EXPECT_EQ(zoomLines, std::vector<std::string>{"100;400 - 420;160\n"});
@@ -123,13 +123,13 @@ TEST_F(MouseTest, RightClickRecoloursWithoutARender) {
     size_t blitsBefore = 0;
     QImage before;
     driver.Then("first render", IdleAfter(driver, idle), [&] {
-        rendersBefore = LineLog::Instance().Count("DiveAllocImageBuffer");
-        blitsBefore = LineLog::Instance().Count("DiveBlitImage");
+        rendersBefore = DiagLog::Instance().Count("DiveAllocImageBuffer");
+        blitsBefore = DiagLog::Instance().Count("DiveBlitImage");
         before = PmClientSurface(displayState.mainClient);
         QTest::mouseClick(Client(), Qt::RightButton, {}, ClientPoint(10, 10));
     });
     driver.Then(
-        "recoloured", [&] { return LineLog::Instance().Count("DiveBlitImage") > blitsBefore; },
+        "recoloured", [&] { return DiagLog::Instance().Count("DiveBlitImage") > blitsBefore; },
         [] {});
     driver.Pause(300);
     std::vector<uint8_t> image;
@@ -145,7 +145,7 @@ TEST_F(MouseTest, RightClickRecoloursWithoutARender) {
     });
     EXPECT_EQ(driver.Run(), 0);
 
-    EXPECT_EQ(LineLog::Instance().Count("DiveAllocImageBuffer"), rendersBefore);
+    EXPECT_EQ(DiagLog::Instance().Count("DiveAllocImageBuffer"), rendersBefore);
     EXPECT_EQ(driver.TitleCount("Working..."), 1u);
     EXPECT_NE(before, after);
     ExpectSurfaceShows(after, image, 640, 640, palette);
@@ -169,7 +169,7 @@ TEST_F(MouseTest, AQuickSecondClickIsADoubleClick) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        program_testing::UseFreshConfigFolder();
+        vortexa::testing::FreshConfigFolder("display");
         ProgramDriver driver;
         auto idle = std::make_shared<size_t>(0);
         int time = QTest::lastMouseTimestamp + 10 * interval;
@@ -195,7 +195,7 @@ TEST_F(MouseTest, AQuickSecondClickIsADoubleClick) {
         EXPECT_EQ(driver.Run(), 0);
         QTest::lastMouseTimestamp = time;
 
-        EXPECT_EQ(LineLog::Instance().Count("100;500 - 300;300"), c.zooms);
+        EXPECT_EQ(DiagLog::Instance().Count("100;500 - 300;300"), c.zooms);
     }
 }
 
@@ -214,7 +214,7 @@ TEST_F(MouseTest, ABlitDuringADragLeavesOnlyTheCurrentBox) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        program_testing::UseFreshConfigFolder();
+        FreshConfigFolder("display");
         ProgramDriver driver;
         auto idle = std::make_shared<size_t>(0);
         driver.Then("first render", IdleAfter(driver, idle), [&] {
@@ -226,13 +226,13 @@ TEST_F(MouseTest, ABlitDuringADragLeavesOnlyTheCurrentBox) {
         driver.Then(
             "first box", [] { return displayState.firstBox == 0; },
             [&] {
-                blits = LineLog::Instance().Count("DiveBlitImage 0x0000");
+                blits = DiagLog::Instance().Count("DiveBlitImage 0x0000");
                 c.blit();
             });
         driver.Then(
             "blitted",
             [&] {
-                return LineLog::Instance().Count("DiveBlitImage 0x0000") > blits &&
+                return DiagLog::Instance().Count("DiveBlitImage 0x0000") > blits &&
                        driver.Title() == "Vortexa is idle";
             },
             [] { QTest::mouseMove(Client(), ClientPoint(400, 0)); });

@@ -1,14 +1,14 @@
 // The whole program on Qt's offscreen platform, in-process: a resized window gets a new
 // blitter set-up and shows the same image stretched over the new client.
 #include "display/display_state.h"
-#include "display/program_driver_testing.h"
 #include "display/sizing.h"
 #include "palette/palette_state.h"
+#include "testing/gui/program_driver.h"
 
 #include <array>
 #include <cstring>
 
-using namespace program_testing;
+using namespace vortexa::testing;
 
 namespace {
 
@@ -22,7 +22,7 @@ TEST_F(ResizeTest, ResizingStretchesTheImageOverTheNewClient) {
     auto idle = std::make_shared<size_t>(0);
     size_t linesBefore = 0;
     driver.Then("first render", IdleAfter(driver, idle), [&] {
-        linesBefore = LineLog::Instance().Lines().size();
+        linesBefore = DiagLog::Instance().Texts().size();
         // The frame shrinks by as much as the client should (Qt sizes are logical pixels).
         const qreal ratio = Client()->devicePixelRatioF();
         const int shrink = qRound((displayState.clientWidth - 320) / ratio);
@@ -33,7 +33,7 @@ TEST_F(ResizeTest, ResizingStretchesTheImageOverTheNewClient) {
         "client of 320 x 320",
         [] { return displayState.clientWidth == 320 && displayState.clientHeight == 320; },
         [&] {
-            blitsAfterResize = LineLog::Instance().Count("DiveBlitImage 0x0000");
+            blitsAfterResize = DiagLog::Instance().Count("DiveBlitImage 0x0000");
             WinInvalidateRect(displayState.mainClient, nullptr, FALSE);
         });
     std::vector<uint8_t> image;
@@ -41,7 +41,7 @@ TEST_F(ResizeTest, ResizingStretchesTheImageOverTheNewClient) {
     QImage shown;
     driver.Then(
         "repainted",
-        [&] { return LineLog::Instance().Count("DiveBlitImage 0x0000") > blitsAfterResize; },
+        [&] { return DiagLog::Instance().Count("DiveBlitImage 0x0000") > blitsAfterResize; },
         [&] {
             image = CurrentImage();
             std::memcpy(palette, paletteState.palette, sizeof palette);
@@ -50,7 +50,7 @@ TEST_F(ResizeTest, ResizingStretchesTheImageOverTheNewClient) {
         });
     EXPECT_EQ(driver.Run(), 0);
 
-    const std::vector<std::string> all = LineLog::Instance().Lines();
+    const std::vector<std::string> all = DiagLog::Instance().Texts();
     const std::vector<std::string> after(all.begin() + linesBefore, all.end());
     const std::vector<std::string> wanted = {"SIZE: 320x320\n", "\t\tDISABLED\n", "\t\tENABLED\n",
                                              "DiveSetupBlitter: 0x0000\n"};
@@ -83,14 +83,14 @@ TEST_F(ResizeTest, ARefusedSizeKeepsTheImageOnScreen) {
     });
     size_t blits = 0;
     driver.Then("refused render", IdleAfter(driver, idle), [&] {
-        blits = LineLog::Instance().Count("DiveBlitImage 0x0000");
+        blits = DiagLog::Instance().Count("DiveBlitImage 0x0000");
         QTest::mouseClick(Client(), Qt::RightButton, {}, ClientPoint(5, 5));
     });
     std::vector<uint8_t> image;
     uint32_t palette[256];
     QImage shown;
     driver.Then(
-        "recoloured", [&] { return LineLog::Instance().Count("DiveBlitImage 0x0000") > blits; },
+        "recoloured", [&] { return DiagLog::Instance().Count("DiveBlitImage 0x0000") > blits; },
         [&] {
             EXPECT_EQ(renderState.imageWidth, 0);
             image = CurrentImage();
@@ -100,9 +100,9 @@ TEST_F(ResizeTest, ARefusedSizeKeepsTheImageOnScreen) {
         });
     EXPECT_EQ(driver.Run(), 0);
 
-    EXPECT_EQ(LineLog::Instance().Count("Render refused"), 1u);
+    EXPECT_EQ(DiagLog::Instance().Count("Render refused"), 1u);
     std::string lastSetup;
-    for (const std::string& line : LineLog::Instance().Lines())
+    for (const std::string& line : DiagLog::Instance().Texts())
         if (line.rfind("DiveSetupBlitter", 0) == 0)
             lastSetup = line;
     EXPECT_EQ(lastSetup, "DiveSetupBlitter: 0x0000\n");
@@ -128,7 +128,7 @@ TEST_F(ResizeTest, AZeroSizeKeepsTheFrameAndTheStatistics) {
     const ULONG statistics[] = {IDE_SECONDS, IDE_SQUARED, IDE_REUSED};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        UseFreshConfigFolder();
+        FreshConfigFolder("display");
         ProgramDriver driver;
         auto idle = std::make_shared<size_t>(0);
         std::array<std::string, 3> before, after;
@@ -157,7 +157,7 @@ TEST_F(ResizeTest, AZeroSizeKeepsTheFrameAndTheStatistics) {
         driver.Then(
             "refused and refreshed",
             [] {
-                return LineLog::Instance().Count("Render refused") == 1 &&
+                return DiagLog::Instance().Count("Render refused") == 1 &&
                        PanelText(IDE_WIDTH) == "0";
             },
             [&] {
@@ -169,12 +169,12 @@ TEST_F(ResizeTest, AZeroSizeKeepsTheFrameAndTheStatistics) {
         for (int click = 2; click <= c.clicks; ++click) {
             auto blits = std::make_shared<size_t>(0);
             driver.Do("again", [blits, &c] {
-                *blits = LineLog::Instance().Count("DiveBlitImage");
+                *blits = DiagLog::Instance().Count("DiveBlitImage");
                 Click(c.button);
             });
             driver.Then(
                 "sized again",
-                [blits] { return LineLog::Instance().Count("DiveBlitImage") > *blits; },
+                [blits] { return DiagLog::Instance().Count("DiveBlitImage") > *blits; },
                 [&expectSmallestFrame, click] { expectSmallestFrame(click); });
         }
         driver.Do("a preset", [] { Click(IDR_SIZE640); });
@@ -190,7 +190,7 @@ TEST_F(ResizeTest, AZeroSizeKeepsTheFrameAndTheStatistics) {
             });
         EXPECT_EQ(driver.Run(), 0);
         EXPECT_EQ(after, before) << "statistics after the refused render";
-        EXPECT_EQ(LineLog::Instance().Count("Render refused"), 1u);
+        EXPECT_EQ(DiagLog::Instance().Count("Render refused"), 1u);
     }
 }
 

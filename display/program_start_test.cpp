@@ -1,7 +1,6 @@
 // The whole program on Qt's offscreen platform, in-process: start-up and the first render on
 // screen, the stored window place, and the end of the program.
 #include "display/display_state.h"
-#include "display/program_driver_testing.h"
 #include "display/sizing.h"
 #include "engine/render_job.h"
 #include "engine/view.h"
@@ -9,11 +8,12 @@
 #include "palette/palette_state.h"
 #include "palette/random.h"
 #include "platform/dive/dive_target.h"
+#include "testing/gui/program_driver.h"
 #include "worker/worker_state.h"
 
 #include <cstring>
 
-using namespace program_testing;
+using namespace vortexa::testing;
 
 namespace {
 
@@ -62,26 +62,26 @@ TEST_F(StartAndEndTest, FirstStartShowsTheDefaultView) {
     driver.Then("first render done", IdleAfter(driver, idle), [&] {
         shown = PmClientSurface(displayState.mainClient);
         WinQueryWindowPos(displayState.mainFrame, &frame);
-        clsBeforeImage = LineLog::Instance().Count("CLS");
-        blitsBeforeRepaint = LineLog::Instance().Count("DiveBlitImage 0x0000");
+        clsBeforeImage = DiagLog::Instance().Count("CLS");
+        blitsBeforeRepaint = DiagLog::Instance().Count("DiveBlitImage 0x0000");
         // With an image on screen, a repaint blits it and erases no background.
         WinInvalidateRect(displayState.mainClient, nullptr, FALSE);
     });
     driver.Then(
         "repainted",
-        [&] { return LineLog::Instance().Count("DiveBlitImage 0x0000") > blitsBeforeRepaint; },
+        [&] { return DiagLog::Instance().Count("DiveBlitImage 0x0000") > blitsBeforeRepaint; },
         [] { Frame()->close(); });
     EXPECT_EQ(driver.Run(), 0);
 
-    const std::vector<std::string> lines = LineLog::Instance().Lines();
+    const std::vector<std::string> lines = DiagLog::Instance().Texts();
     ASSERT_GE(lines.size(), 3u);
-    EXPECT_EQ(lines[0], std::string(ProgramDriver::ProgramPath()) + "\n");
+    EXPECT_EQ(lines[0], std::string(ProgramPath()) + "\n");
     EXPECT_EQ(lines[1], "DiveSetSourcePalette 0x0000\n");
     EXPECT_EQ(lines[2], "DiveSetDestinationPalette 0x0000\n");
     ExpectInOrder(lines, {"SIZE: 640x640\n", "\t\tENABLED\n", "DiveSetupBlitter: 0x0000\n",
                           "DiveAllocImageBuffer: 0\n", "DiveSetupBlitter: 0x0000\n",
                           "DiveBlitImage 0x0000\n"});
-    EXPECT_EQ(LineLog::Instance().Count("CLS"), clsBeforeImage);
+    EXPECT_EQ(DiagLog::Instance().Count("CLS"), clsBeforeImage);
 
     ASSERT_GE(driver.Titles().size(), 2u);
     EXPECT_EQ(driver.Titles().front(), "Working...");
@@ -157,15 +157,15 @@ TEST_F(StartAndEndTest, CloseDuringALongRenderWithRequestsQueued) {
     });
     driver.Then(
         "long render running",
-        [&] { return LineLog::Instance().Count("DiveAllocImageBuffer") >= 2; },
+        [&] { return DiagLog::Instance().Count("DiveAllocImageBuffer") >= 2; },
         [&] {
-            rendersAtClose = LineLog::Instance().Count("DiveAllocImageBuffer");
+            rendersAtClose = DiagLog::Instance().Count("DiveAllocImageBuffer");
             EXPECT_NE(driver.Title(), "Vortexa is idle") << "the long render ended too soon";
             sinceClose.start();
             Frame()->close();
         });
     EXPECT_EQ(driver.Run(), 0);
-    EXPECT_EQ(LineLog::Instance().Count("DiveAllocImageBuffer"), rendersAtClose);
+    EXPECT_EQ(DiagLog::Instance().Count("DiveAllocImageBuffer"), rendersAtClose);
     std::printf("the program ended %lld ms after the close\n",
                 static_cast<long long>(sinceClose.elapsed()));
 }
@@ -186,7 +186,7 @@ TEST_F(StartAndEndTest, CloseAtOnceEndsTheProgram) {
 
 // Without 256 colours the program says so in a message box and ends before making a window.
 TEST_F(StartAndEndTest, TooFewColoursEndsTheProgram) {
-    program_testing::App();
+    App();
     // Starts the window layer first, so that it does not replace the depth set below.
     WinTerminate(WinInitialize(0));
     BYTE formats[100];
@@ -208,8 +208,8 @@ TEST_F(StartAndEndTest, TooFewColoursEndsTheProgram) {
                                               "enough screen colors to run DIVE.  Must be at "
                                               "least 256 colors."});
     EXPECT_EQ(status, 1);
-    const std::vector<std::string> lines = LineLog::Instance().Lines();
-    EXPECT_EQ(lines, (std::vector<std::string>{std::string(ProgramDriver::ProgramPath()) + "\n",
+    const std::vector<std::string> lines = DiagLog::Instance().Texts();
+    EXPECT_EQ(lines, (std::vector<std::string>{std::string(ProgramPath()) + "\n",
                                                "Dive too few colors error\n"}));
     EXPECT_EQ(displayState.mainFrame, NULLHANDLE);
 }

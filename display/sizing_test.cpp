@@ -7,6 +7,7 @@
 #include "engine/render_state.h"
 #include "platform/dive/dive.h"
 #include "platform/pm/pm.h"
+#include "testing/core/diag_log.h"
 #include "worker/worker_state.h"
 
 #include <gtest/gtest.h>
@@ -17,10 +18,7 @@
 
 namespace {
 
-std::vector<std::string> lines;
-void RecordLine(const char* line) {
-    lines.emplace_back(line);
-}
+using namespace vortexa::testing;
 
 MRESULT SizingClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
@@ -42,8 +40,8 @@ class SizingTest : public ::testing::Test {
         // No DIVE instance: the blit fails with a code of its own, which must be the one printed.
         workerState.diveInstance = 0;
         workerState.diveBufferNumber = 0;
-        lines.clear();
-        previousSink = SetDiagSink(RecordLine);
+        DiagLog::Instance().Clear();
+        previousSink = SetDiagSink(DiagLog::Sink);
     }
     void TearDown() override {
         SetDiagSink(previousSink);
@@ -89,7 +87,7 @@ TEST_F(SizingTest, FramePlacedTopLeftAroundTheWantedClient) {
     WinSetWindowPos(frame, HWND_TOP, 37, 41, 200, 150, SWP_MOVE | SWP_SIZE);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        lines.clear();
+        DiagLog::Instance().Clear();
         ResizeMainWindow(c.width, c.height);
 
         const LONG width = std::max<LONG>(c.width, 1), height = std::max<LONG>(c.height, 1);
@@ -115,7 +113,7 @@ TEST_F(SizingTest, FramePlacedTopLeftAroundTheWantedClient) {
         char expected[40];
         std::snprintf(expected, sizeof expected, "DiveBlitImage 0x%04x\n",
                       DiveBlitImage(0, 0, DIVE_BUFFER_SCREEN));
-        EXPECT_EQ(lines, std::vector<std::string>{expected});
+        EXPECT_EQ(DiagLog::Instance().Texts(), std::vector<std::string>{expected});
     }
 }
 

@@ -12,6 +12,7 @@
 #include "palette/random.h"
 #include "panel/history.h"
 #include "platform/pm/pm.h"
+#include "testing/core/diag_log.h"
 #include "worker/render_thread.h"
 #include "worker/worker_state.h"
 
@@ -23,10 +24,7 @@
 
 namespace {
 
-std::vector<std::string> lines;
-void CaptureLine(const char* line) {
-    lines.emplace_back(line);
-}
+using namespace vortexa::testing;
 
 enum class Ev { Press, Move, Release, RightClick };
 struct Event {
@@ -44,7 +42,7 @@ class ZoomTest : public ::testing::Test {
     void SetUp() override {
         anchor = WinInitialize(0);
         queue = WinCreateMsgQueue(anchor, 0);
-        previousSink = SetDiagSink(CaptureLine);
+        previousSink = SetDiagSink(DiagLog::Sink);
         StartCase();
     }
     void TearDown() override {
@@ -73,7 +71,7 @@ class ZoomTest : public ::testing::Test {
         ResetHistory();
         PushView();
         RenderRequests();
-        lines.clear();
+        DiagLog::Instance().Clear();
     }
 
     void SetSizes(int clientWidth, int clientHeight, int imageWidth, int imageHeight) {
@@ -114,7 +112,7 @@ class ZoomTest : public ::testing::Test {
 
     std::vector<std::string> SelectionLines() {
         std::vector<std::string> out;
-        for (const std::string& line : lines) {
+        for (const std::string& line : DiagLog::Instance().Texts()) {
             if (line.find(" - ") != std::string::npos)
                 out.push_back(line);
         }
@@ -268,8 +266,9 @@ TEST_F(ZoomTest, RightClickRecoloursWithoutRendering) {
     SeedColors(5);
     EXPECT_EQ(std::memcmp(paletteState.palette, after, sizeof after), 0);
 
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].rfind("DiveBlitImage 0x", 0), 0u) << lines[0];
+    ASSERT_EQ(DiagLog::Instance().Texts().size(), 1u);
+    EXPECT_EQ(DiagLog::Instance().Texts()[0].rfind("DiveBlitImage 0x", 0), 0u)
+        << DiagLog::Instance().Texts()[0];
     EXPECT_EQ(RenderRequests(), 0);
     EXPECT_EQ(renderState.abortRender.load(), 0);
     EXPECT_EQ(HistoryPos(), 1);

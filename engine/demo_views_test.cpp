@@ -13,6 +13,8 @@
 
 namespace {
 
+using namespace vortexa::testing;
+
 std::string Shortest(double v) {
     char text[64];
     const auto result = std::to_chars(text, text + sizeof text, v);

@@ -1,11 +1,13 @@
 #include "engine/evaluate.h"
-#include "engine/test_support.h"
+#include "testing/core/test_job.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
 
 namespace {
+
+using namespace vortexa::testing;
 
 struct EscapeCase {
     double x, y;

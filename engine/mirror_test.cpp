@@ -1,11 +1,13 @@
 #include "engine/mirror.h"
-#include "engine/test_support.h"
+#include "testing/core/test_job.h"
 
 #include <gtest/gtest.h>
 #include <limits>
 #include <vector>
 
 namespace {
+
+using namespace vortexa::testing;
 
 // Each row starts with its own marker, so after a mirror every row shows where it came from.
 uint8_t Marker(int32_t row) {

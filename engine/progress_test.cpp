@@ -1,10 +1,12 @@
 #include "engine/progress.h"
 #include "engine/render_state.h"
-#include "engine/test_support.h"
+#include "testing/core/test_job.h"
 
 #include <gtest/gtest.h>
 
 namespace {
+
+using namespace vortexa::testing;
 
 struct ClockCase {
     uint32_t last;

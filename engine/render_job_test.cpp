@@ -3,8 +3,9 @@
 #include "engine/evaluate.h"
 #include "engine/render_job.h"
 #include "engine/subdivide.h"
-#include "engine/test_support.h"
 #include "engine/view.h"
+#include "testing/core/diag_log.h"
+#include "testing/core/test_job.h"
 #include "testing/core/watchdog.h"
 
 #include <gtest/gtest.h>
@@ -14,10 +15,7 @@
 
 namespace {
 
-std::vector<std::string> diagLines;
-void RecordDiag(const char* line) {
-    diagLines.push_back(line);
-}
+using namespace vortexa::testing;
 
 // What the swap hooks saw: the image about to go at each release, the new one and its size at
 // each attach.
@@ -40,8 +38,8 @@ void RecordAttach() {
 class RenderJobTest : public testing::Test {
   protected:
     void SetUp() override {
-        savedSink = SetDiagSink(RecordDiag);
-        diagLines.clear();
+        savedSink = SetDiagSink(DiagLog::Sink);
+        DiagLog::Instance().Clear();
         swapCalls.clear();
         SetImageSwapHooks({RecordRelease, RecordAttach});
     }
@@ -82,7 +80,7 @@ TEST_F(RenderJobTest, FirstJobAllocatesAClearedImageBetweenTheHooks) {
     SetDefaultView(640, 640);
     ASSERT_TRUE(PrepareRender());
     // Nothing to say: the video buffer and its line belong to whoever installs the hooks.
-    EXPECT_TRUE(diagLines.empty());
+    EXPECT_TRUE(DiagLog::Instance().Texts().empty());
     ASSERT_EQ(swapCalls.size(), 2u);
     EXPECT_FALSE(swapCalls[0].attach);
     EXPECT_EQ(swapCalls[0].image, nullptr);
@@ -121,7 +119,7 @@ TEST_F(RenderJobTest, EveryJobReplacesTheImageAndRendersAgain) {
     EXPECT_EQ(std::vector<uint8_t>(renderState.imageBuffer, renderState.imageBuffer + 64 * 48),
               first);
     EXPECT_EQ(SetPixels(), 64u * 48u);
-    EXPECT_TRUE(diagLines.empty());
+    EXPECT_TRUE(DiagLog::Instance().Texts().empty());
 }
 
 TEST_F(RenderJobTest, WithoutHooksTheJobStillRenders) {
@@ -153,11 +151,12 @@ TEST_F(RenderJobTest, RefusedSizesKeepThePreviousImage) {
     const int32_t sizes[][2] = {{0, 640}, {640, 0}, {-1, 5}, {16385, 1}, {1, 16385}, {0, 0}};
     for (const auto& size : sizes) {
         SCOPED_TRACE(testing::Message() << size[0] << "x" << size[1]);
-        diagLines.clear();
+        DiagLog::Instance().Clear();
         SetView(size[0], size[1], -2.0, -1.0, 3.0, 256);
         RunRenderJob();
-        ASSERT_EQ(diagLines.size(), 1u);
-        EXPECT_EQ(diagLines[0].rfind("Render refused: image size ", 0), 0u) << diagLines[0];
+        ASSERT_EQ(DiagLog::Instance().Texts().size(), 1u);
+        EXPECT_EQ(DiagLog::Instance().Texts()[0].rfind("Render refused: image size ", 0), 0u)
+            << DiagLog::Instance().Texts()[0];
         EXPECT_EQ(renderState.imageBuffer, image);
         EXPECT_EQ(swapCalls.size(), swaps);
         EXPECT_EQ(renderState.bufferWidth, 40);

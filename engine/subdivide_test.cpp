@@ -1,9 +1,11 @@
 #include "engine/subdivide.h"
-#include "engine/test_support.h"
+#include "testing/core/test_job.h"
 
 #include <gtest/gtest.h>
 
 namespace {
+
+using namespace vortexa::testing;
 
 // Every point of these views lies at |p|^2 >= 4 and evaluates to 1, so the only values that
 // differ are the ones a case places into the image beforehand.

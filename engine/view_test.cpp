@@ -1,10 +1,12 @@
 #include "engine/render_state.h"
-#include "engine/test_support.h"
 #include "engine/view.h"
+#include "testing/core/test_job.h"
 
 #include <gtest/gtest.h>
 
 namespace {
+
+using namespace vortexa::testing;
 
 void SetSize(int32_t width, int32_t height) {
     std::lock_guard<std::mutex> lock(renderState.viewLock);

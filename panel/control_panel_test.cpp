@@ -4,11 +4,13 @@
 #include "engine/demo_views.h"
 #include "palette/palette.h"
 #include "palette/palette_state.h"
-#include "panel/panel_test_support.h"
+#include "testing/gui/panel_fixture.h"
 
 #include <array>
 
 namespace {
+
+using namespace vortexa::testing;
 
 using ButtonsTest = PanelFixture;
 

@@ -1,11 +1,13 @@
 // What the panel shows for a state, and what it reads back from its fields.
 #include "palette/palette_state.h"
 #include "panel/panel_fields.h"
-#include "panel/panel_test_support.h"
+#include "testing/gui/panel_fixture.h"
 
 #include <cstdio>
 
 namespace {
+
+using namespace vortexa::testing;
 
 using FieldsTest = PanelFixture;
 

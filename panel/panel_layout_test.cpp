@@ -1,7 +1,7 @@
 // The panel as the platform builds it from the template: texts before the first render,
 // places of the controls, the preset group and the Tab order.
-#include "panel/panel_test_support.h"
 #include "resources/control_panel_dlg.h"
+#include "testing/gui/panel_fixture.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -9,6 +9,8 @@
 #include <algorithm>
 
 namespace {
+
+using namespace vortexa::testing;
 
 using LayoutTest = PanelFixture;
 

@@ -1,14 +1,16 @@
 // The control panel under a German locale (decimal comma): its fields show and read numbers
 // with the decimal point, as under any locale; text stays the user's.
 #include "panel/panel_fields.h"
-#include "panel/panel_test_support.h"
-#include "platform/dos/test_locale.h"
+#include "testing/core/locale.h"
+#include "testing/gui/panel_fixture.h"
 
 #include <QLocale>
 #include <clocale>
 #include <cstdlib>
 
 namespace {
+
+using namespace vortexa::testing;
 
 using vortexa::testing::kGermanLocale;
 

@@ -1,10 +1,12 @@
 // The panel with the real render thread behind it: what a render stores and shows, and
 // sizes the engine refuses passed on without harm.
-#include "panel/panel_test_support.h"
 #include "platform/dos/dos.h"
+#include "testing/gui/panel_fixture.h"
 #include "worker/worker_state.h"
 
 namespace {
+
+using namespace vortexa::testing;
 
 class RenderedPanelTest : public PanelFixture {
   protected:

@@ -5,8 +5,8 @@
 // VORTEXA_CLOSE_RUNS changes the number of runs.
 #include "display/display_state.h"
 #include "resources/dialog.h"
-#include "stress/stress_actions.h"
-#include "stress/stress_support.h"
+#include "testing/gui/program_driver.h"
+#include "testing/gui/random_actions.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -18,7 +18,7 @@
 
 namespace {
 
-using namespace stress;
+using namespace vortexa::testing;
 
 // A render far longer than any close may take: the whole set at a high limit and a large size.
 constexpr int kLongSide = 1200;
@@ -54,7 +54,7 @@ void Drive(CloseRun* run, RandomActions* actions, int* stage, QElapsedTimer* clo
         }
     } else if (*stage == 1) {
         if (renderState.bufferWidth.load() == kLongSide && Title() == "Working...") {
-            run->linesAtClose = DiagLog::Instance().Lines().size();
+            run->linesAtClose = DiagLog::Instance().Size();
             run->closed = true;
             run->sinceClose.start();
             Frame()->close();
@@ -86,12 +86,8 @@ TEST(CloseDuringRender, EndsWithoutServingTheQueue) {
         timer.setInterval(2);
         QObject::connect(&timer, &QTimer::timeout, [&] { Drive(&run, &actions, &stage, &clock); });
         timer.start();
-        int status;
-        {
-            Watchdog watchdog("run " + std::to_string(i) + " of the close test",
-                              std::chrono::seconds(120));
-            status = RunProgram();
-        }
+        const int status = RunProgram("run " + std::to_string(i) + " of the close test",
+                                      std::chrono::seconds(120));
         timer.stop();
         ASSERT_TRUE(run.failure.empty()) << run.failure;
         ASSERT_TRUE(run.closed);

@@ -5,8 +5,8 @@
 // nor freezes the close.
 #include "display/display_state.h"
 #include "display/sizing.h"
-#include "platform/pm/profile_test_support.h"
-#include "stress/stress_support.h"
+#include "testing/gui/files.h"
+#include "testing/gui/program_driver.h"
 
 #include <QFile>
 #include <QTimer>
@@ -18,7 +18,7 @@
 
 namespace {
 
-using namespace stress;
+using namespace vortexa::testing;
 
 // Runs the program until its first render is done, calls atIdle, closes it. The frame's
 // position at that moment is returned in *pos.
@@ -36,8 +36,7 @@ int RunToFirstRender(SWP* pos, const std::function<void()>& atIdle = {}) {
         Frame()->close();
     });
     timer.start();
-    Watchdog watchdog("a program run of the profile test", std::chrono::seconds(120));
-    const int status = RunProgram();
+    const int status = RunProgram("a program run of the profile test", std::chrono::seconds(120));
     EXPECT_TRUE(closed) << "the first render never finished";
     return status;
 }
@@ -100,8 +99,7 @@ TEST(ProfileFaults, UnwritableConfigurationLosesThePositionWithOneLine) {
     const DiagSink previous = SetDiagSink(DiagLog::Sink);
     SWP pos{};
     size_t linesAtClose = 0;
-    const int status =
-        RunToFirstRender(&pos, [&] { linesAtClose = DiagLog::Instance().Lines().size(); });
+    const int status = RunToFirstRender(&pos, [&] { linesAtClose = DiagLog::Instance().Size(); });
     SetDiagSink(previous);
     EXPECT_EQ(status, 0);
     int mentions = 0;
@@ -172,8 +170,8 @@ TEST(ProfileFaults, HostileProfilesNeitherHangNorGetOverwritten) {
         QDir().mkpath(config + QStringLiteral("/vortexa"));
         const QString profile = config + QStringLiteral("/vortexa/profile.ini");
         c.make(profile);
-        const auto profileBefore = pmtest::SnapshotOf(profile);
-        const auto keptBefore = pmtest::SnapshotOf(profile + c.kept);
+        const auto profileBefore = EntryAt(profile);
+        const auto keptBefore = EntryAt(profile + c.kept);
         DiagLog::Instance().Clear();
         const DiagSink previous = SetDiagSink(DiagLog::Sink);
         std::optional<Watchdog> closing;
@@ -181,7 +179,7 @@ TEST(ProfileFaults, HostileProfilesNeitherHangNorGetOverwritten) {
         int status;
         std::vector<std::string> lines;
         {
-            pmtest::StderrCapture capture;
+            StderrCapture capture;
             status = RunToFirstRender(
                 &pos, [&] { closing.emplace("the close", std::chrono::seconds(10)); });
             closing.reset();
@@ -192,7 +190,7 @@ TEST(ProfileFaults, HostileProfilesNeitherHangNorGetOverwritten) {
         EXPECT_EQ(pos.x, first.x) << "the first-start placement";
         EXPECT_EQ(pos.cy, first.cy);
         if (profileBefore.exists) {
-            EXPECT_EQ(pmtest::SnapshotOf(profile), profileBefore) << "the name keeps what it is";
+            EXPECT_EQ(EntryAt(profile), profileBefore) << "the name keeps what it is";
         }
         const size_t closeLines = DiagLog::Instance().Count("Window position not stored");
         if (c.stored) {
@@ -206,7 +204,7 @@ TEST(ProfileFaults, HostileProfilesNeitherHangNorGetOverwritten) {
             EXPECT_FALSE(QFileInfo::exists(profile + ".lock"));
         } else {
             EXPECT_EQ(closeLines, 1u) << "the close's own line";
-            EXPECT_EQ(pmtest::SnapshotOf(profile + c.kept), keptBefore);
+            EXPECT_EQ(EntryAt(profile + c.kept), keptBefore);
             EXPECT_EQ(lines.size(), 1u) << "and one line on standard error";
             if (!lines.empty()) {
                 EXPECT_NE(lines[0].find(c.line), std::string::npos) << lines[0];

@@ -3,10 +3,10 @@
 // field, size presets and custom sizes from 0 to 100000, frame resizes to 0x0 and back; and a
 // fixed table of extreme field texts, each followed by every button. After the actions one
 // last view must render completely, and the close must end the program and store the window
-// position (stress/stress_run.h).
+// position (testing/gui/stress_run.h).
 //
 // VORTEXA_STRESS_SEED and VORTEXA_STRESS_ACTIONS change the seed and the number of actions.
-#include "stress/stress_run.h"
+#include "testing/gui/stress_run.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +14,7 @@
 
 namespace {
 
-using namespace stress;
+using namespace vortexa::testing;
 
 unsigned long EnvNumber(const char* name, unsigned long fallback) {
     const char* text = std::getenv(name);

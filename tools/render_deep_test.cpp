@@ -1,6 +1,6 @@
 // vortexa-render on views below double precision: long view texts kept whole, the automatic
 // choice of the deep engine, and the bounds of what it takes.
-#include "tools/render_process_testing.h"
+#include "testing/gui/render_process.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

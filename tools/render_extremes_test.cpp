@@ -1,7 +1,7 @@
 // vortexa-render at the edges of what it accepts: every view of finite numbers, any limit and
 // every size in range renders to the end (exit 0, the counters line, a raw file of the size),
 // whatever the coordinates become on the way (infinite, not a number, subnormal).
-#include "tools/render_process_testing.h"
+#include "testing/gui/render_process.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>

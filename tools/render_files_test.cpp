@@ -1,7 +1,7 @@
 // vortexa-render's output files, on real files in a temporary folder: each written whole or
 // not at all, never one output over another, every failure reported, and the files the user
 // had left as they were.
-#include "tools/render_files_testing.h"
+#include "testing/gui/render_files.h"
 
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -30,12 +30,12 @@ TEST(RenderFiles, AFullDiskFailsAndLeavesEveryFileAsItWas) {
         SCOPED_TRACE(args.join(' ').toStdString());
         Fixture f;
         MakeFixture(&f);
-        const auto before = Snapshot(f.dir.path());
+        const auto before = FolderSnapshot(f.dir.path());
         const Result r = RunIn(f.dir.path(), QStringList(args) << "--quiet");
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err.toStdString(), kFull);
         EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
-        EXPECT_EQ(Snapshot(f.dir.path()), before);
+        EXPECT_EQ(FolderSnapshot(f.dir.path()), before);
     }
     // The last line lost on a full disk is a failure too.
     QProcess process;
@@ -68,12 +68,12 @@ TEST(RenderFiles, TwoOutputsNamingOneFileAreRefused) {
         SCOPED_TRACE(std::string(c.png) + " " + c.raw);
         Fixture f;
         MakeFixture(&f);
-        const auto before = Snapshot(f.dir.path());
+        const auto before = FolderSnapshot(f.dir.path());
         const Result r = RunIn(f.dir.path(), {"--quiet", "--png", c.png, "--raw", c.raw});
         EXPECT_EQ(r.status, 2);
         EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
         EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
-        EXPECT_EQ(Snapshot(f.dir.path()), before);
+        EXPECT_EQ(FolderSnapshot(f.dir.path()), before);
     }
     Fixture f;
     MakeFixture(&f);
@@ -126,13 +126,13 @@ TEST(RenderFiles, AFailingOutputLeavesEveryFileAsItWas) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
         Fixture f;
         MakeFixture(&f);
-        const auto before = Snapshot(f.dir.path());
+        const auto before = FolderSnapshot(f.dir.path());
         const Result r = RunIn(f.dir.path(), QStringList(c.args) << "--quiet", c.fileSize);
         EXPECT_EQ(r.status, c.status);
         EXPECT_TRUE(r.err.startsWith("vortexa-render: ")) << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(c.says)) << r.err.toStdString();
         EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
-        EXPECT_EQ(Snapshot(f.dir.path()), before);
+        EXPECT_EQ(FolderSnapshot(f.dir.path()), before);
     }
 
     // In a folder anybody may write to with the sticky bit, as /tmp, a link someone else left
@@ -161,13 +161,13 @@ TEST(RenderFiles, AFailingOutputLeavesEveryFileAsItWas) {
                       0);
             ASSERT_EQ(lchown(link.constData(), 4242, 4242), 0);
             Write(QString::fromLocal8Bit(shared + "/theirs.raw"), "theirs", 0666);
-            const auto before = Snapshot(f.dir.path());
+            const auto before = FolderSnapshot(f.dir.path());
             const Result r = RunIn(
                 f.dir.path(), {"--quiet", "--png", QStringLiteral("shared/") + c.name}, 0, c.user);
             EXPECT_EQ(r.status, 2);
             EXPECT_TRUE(r.err.contains(c.says)) << r.err.toStdString();
             EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
-            EXPECT_EQ(Snapshot(f.dir.path()), before);
+            EXPECT_EQ(FolderSnapshot(f.dir.path()), before);
         }
     }
 }
@@ -194,13 +194,13 @@ TEST(RenderFiles, OutputsReplaceTheFileTheyName) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
         Fixture f;
         MakeFixture(&f);
-        auto expected = Snapshot(f.dir.path());
+        auto expected = FolderSnapshot(f.dir.path());
         const Result r = RunIn(f.dir.path(), c.args);
         ASSERT_EQ(r.status, 0) << r.err.toStdString();
         EXPECT_EQ(ReadAll(f.path(c.file)), c.png ? ref.png : ref.raw);
         // Everything else as it was: the links, no temporary file. The file replaced keeps its
         // permission bits, a new one has those of any new file.
-        auto after = Snapshot(f.dir.path());
+        auto after = FolderSnapshot(f.dir.path());
         const mode_t mask = umask(0);
         umask(mask);
         const std::string mode =
@@ -219,10 +219,10 @@ TEST(RenderFiles, OutputsReplaceTheFileTheyName) {
         SCOPED_TRACE(name);
         Fixture f;
         MakeFixture(&f);
-        const auto before = Snapshot(f.dir.path());
+        const auto before = FolderSnapshot(f.dir.path());
         const Result r = RunIn(f.dir.path(), {"--from", name, "--png", name, "--quiet"});
         ASSERT_EQ(r.status, 0) << r.err.toStdString();
-        EXPECT_EQ(Snapshot(f.dir.path()), before);
+        EXPECT_EQ(FolderSnapshot(f.dir.path()), before);
     }
 }
 

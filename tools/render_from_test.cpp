@@ -1,5 +1,5 @@
 // vortexa-render --png records its render in the PNG's text, and --from renders it again.
-#include "tools/render_process_testing.h"
+#include "testing/gui/render_process.h"
 
 #include <QImage>
 #include <QTemporaryDir>

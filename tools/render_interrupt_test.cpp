@@ -1,7 +1,7 @@
 // vortexa-render's outputs that are not regular files, and runs ended by a signal or a kill:
 // devices, FIFOs and standard output written in place, and the files the user had left as
 // they were.
-#include "tools/render_files_testing.h"
+#include "testing/gui/render_files.h"
 
 #include <QProcess>
 #include <cerrno>
@@ -101,7 +101,7 @@ TEST(RenderInterrupts, FilesThatAreNotRegularAreWrittenInPlace) {
 TEST(RenderInterrupts, AKilledRenderLeavesTheOldFilesWhole) {
     Fixture f;
     MakeFixture(&f);
-    const auto before = Snapshot(f.dir.path());
+    const auto before = FolderSnapshot(f.dir.path());
     auto process = Start(f.dir.path(), {"--demo", "2", "--size", "4096x4096", "--png", "keep.png",
                                         "--raw", "link.raw"});
     // The image is allocated once every file is checked and opened: the render has begun.
@@ -113,7 +113,7 @@ TEST(RenderInterrupts, AKilledRenderLeavesTheOldFilesWhole) {
     ASSERT_TRUE(err.contains("DiveAllocImageBuffer")) << err.toStdString();
     ::kill(static_cast<pid_t>(process->processId()), SIGKILL);
     EXPECT_EQ(Finish(process.get()).status, -2);
-    EXPECT_EQ(Snapshot(f.dir.path()), before);
+    EXPECT_EQ(FolderSnapshot(f.dir.path()), before);
 }
 
 // A signal while the files are written: what the user had stays, and where the process can
@@ -130,7 +130,7 @@ TEST(RenderInterrupts, ASignalWhileWritingLeavesTheOldFiles) {
         MakeFixture(&f);
         const QByteArray fifo = QFile::encodeName(f.path("pipe"));
         ASSERT_EQ(mkfifo(fifo.constData(), 0600), 0);
-        const auto before = Snapshot(f.dir.path());
+        const auto before = FolderSnapshot(f.dir.path());
         int reader = open(fifo.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         ASSERT_GE(reader, 0);
         // The PNG's temporary file is written first; the raw bytes then fill the FIFO no one
@@ -141,7 +141,7 @@ TEST(RenderInterrupts, ASignalWhileWritingLeavesTheOldFiles) {
         for (int waits = 0; waits < 400 && !temporary && process->state() != QProcess::NotRunning;
              waits++) {
             process->waitForFinished(50);
-            for (const auto& [name, what] : Snapshot(f.dir.path())) {
+            for (const auto& [name, what] : FolderSnapshot(f.dir.path())) {
                 temporary = temporary || !before.count(name);
             }
         }
@@ -156,7 +156,7 @@ TEST(RenderInterrupts, ASignalWhileWritingLeavesTheOldFiles) {
         if (reader >= 0) {
             close(reader);
         }
-        auto after = Snapshot(f.dir.path());
+        auto after = FolderSnapshot(f.dir.path());
         if (!c.cleansUp) {
             std::erase_if(after, [&](const auto& entry) { return !before.count(entry.first); });
         }

@@ -1,6 +1,6 @@
 // The renderer under a thread or address-space limit: it renders with the workers the system
 // allows, or on one thread, and gives the same bytes as without a limit.
-#include "tools/render_process_testing.h"
+#include "testing/gui/render_process.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -33,13 +33,7 @@ vortexa::testing::Result RunLimited(const Limit& limit, const QStringList& args)
         setrlimit(limit.resource, &value);
     });
     process.start(QStringLiteral(VORTEXA_RENDER_PATH), args);
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished(5000);
-        return {-1, {}, {}};
-    }
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2,
-            process.readAllStandardOutput(), process.readAllStandardError()};
+    return vortexa::testing::Finish(&process);
 }
 
 TEST(RenderLimits, FewerWorkersOrOneThreadGiveTheSameBytes) {

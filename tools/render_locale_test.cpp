@@ -1,7 +1,7 @@
 // vortexa-render under a German locale (decimal comma): its last line and the view it records
 // in a PNG are C, so a PNG written under one locale renders again under another.
-#include "platform/dos/test_locale.h"
-#include "tools/render_process_testing.h"
+#include "testing/core/locale.h"
+#include "testing/gui/render_process.h"
 #include "tools/render_record.h"
 
 #include <QImageReader>
@@ -12,8 +12,8 @@
 
 namespace {
 
-using vortexa::testing::ReadAll;
 using vortexa::testing::kGermanLocale;
+using vortexa::testing::ReadAll;
 
 // Before main: the renderers this test starts inherit LC_ALL and LOCPATH.
 const std::string germanLocale = vortexa::testing::UseGermanLocale();
@@ -30,16 +30,9 @@ Outcome RenderUnder(const char* locale, const QStringList& args) {
     QProcess process;
     process.setProcessEnvironment(env);
     process.start(QStringLiteral(VORTEXA_RENDER_PATH), args);
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished(5000);
-        ADD_FAILURE() << "vortexa-render did not finish: " << args.join(' ').toStdString();
-        return {-1, {}, {}};
-    }
-    const QStringList lines =
-        QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2,
-            lines.isEmpty() ? QString() : lines.last(), process.readAllStandardError()};
+    const vortexa::testing::Result r = vortexa::testing::Finish(&process);
+    const QStringList lines = QString::fromUtf8(r.out).split('\n', Qt::SkipEmptyParts);
+    return {r.status, lines.isEmpty() ? QString() : lines.last(), r.err};
 }
 
 // The counters as a C locale writes them; the seconds vary from run to run.

@@ -3,7 +3,7 @@
 #include "palette/palette.h"
 #include "palette/palette_state.h"
 #include "palette/random.h"
-#include "tools/render_process_testing.h"
+#include "testing/gui/render_process.h"
 
 #include <QByteArray>
 #include <QFile>

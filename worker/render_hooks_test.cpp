@@ -4,6 +4,7 @@
 #include "engine/progress.h"
 #include "engine/render_job.h"
 #include "engine/render_state.h"
+#include "testing/core/diag_log.h"
 #include "worker/render_hooks.h"
 #include "worker/worker_state.h"
 
@@ -14,16 +15,13 @@
 
 namespace {
 
-std::vector<std::string> diagLines;
-void RecordDiag(const char* line) {
-    diagLines.push_back(line);
-}
+using namespace vortexa::testing;
 
 class VideoBufferTest : public testing::Test {
   protected:
     void SetUp() override {
-        savedSink = SetDiagSink(RecordDiag);
-        diagLines.clear();
+        savedSink = SetDiagSink(DiagLog::Sink);
+        DiagLog::Instance().Clear();
         ASSERT_EQ(DiveOpen(&workerState.diveInstance, TRUE, nullptr), DIVE_SUCCESS);
         InstallRenderHooks();
     }
@@ -52,15 +50,15 @@ class VideoBufferTest : public testing::Test {
 TEST_F(VideoBufferTest, EveryJobGetsItsOwnBufferAndTheOldOneGoes) {
     SetSize(64, 48);
     ASSERT_TRUE(PrepareRender());
-    ASSERT_EQ(diagLines.size(), 1u);
-    EXPECT_EQ(diagLines[0], "DiveAllocImageBuffer: 0\n");
+    ASSERT_EQ(DiagLog::Instance().Texts().size(), 1u);
+    EXPECT_EQ(DiagLog::Instance().Texts()[0], "DiveAllocImageBuffer: 0\n");
     const ULONG first = workerState.diveBufferNumber.load();
     ASSERT_NE(first, 0u);
 
     SetSize(32, 32);
     RunRenderJob();
-    ASSERT_EQ(diagLines.size(), 2u);
-    EXPECT_EQ(diagLines[1], "DiveAllocImageBuffer: 0\n");
+    ASSERT_EQ(DiagLog::Instance().Texts().size(), 2u);
+    EXPECT_EQ(DiagLog::Instance().Texts()[1], "DiveAllocImageBuffer: 0\n");
     const ULONG second = workerState.diveBufferNumber.load();
     EXPECT_NE(second, 0u);
     EXPECT_NE(second, first);
@@ -72,11 +70,12 @@ TEST_F(VideoBufferTest, ARefusedJobKeepsTheBufferOnScreen) {
     SetSize(40, 30);
     RunRenderJob();
     const ULONG number = workerState.diveBufferNumber.load();
-    diagLines.clear();
+    DiagLog::Instance().Clear();
     SetSize(0, 640);
     RunRenderJob();
-    ASSERT_EQ(diagLines.size(), 1u);
-    EXPECT_EQ(diagLines[0].rfind("Render refused: image size ", 0), 0u) << diagLines[0];
+    ASSERT_EQ(DiagLog::Instance().Texts().size(), 1u);
+    EXPECT_EQ(DiagLog::Instance().Texts()[0].rfind("Render refused: image size ", 0), 0u)
+        << DiagLog::Instance().Texts()[0];
     EXPECT_EQ(workerState.diveBufferNumber.load(), number);
     // Still a live buffer of the instance.
     EXPECT_EQ(

@@ -2,16 +2,13 @@
 // the panel see for each request, and how the thread ends.
 #include "worker/render_thread.h"
 
-#include "worker/render_thread_testing.h"
+#include "testing/core/threads.h"
+#include "testing/gui/render_thread_harness.h"
 #include "worker/worker_state.h"
 
-#include <dirent.h>
-
-#include <fstream>
-#include <sstream>
-
-namespace worker_test {
 namespace {
+
+using namespace vortexa::testing;
 
 const std::string kWorking = "title:Working...";
 const std::string kIdle = "title:Vortexa is idle";
@@ -97,30 +94,6 @@ void ExpectCutShort(const JobSnapshot& s, const char* what) {
     EXPECT_EQ(s.width, 2048);
     EXPECT_LT(s.covered, 2048u * 2048u) << "the render ran to its end";
     EXPECT_GT(s.zeros, 0u);
-}
-
-// Threads of this process whose scheduling is the idle class (or the weakest nice value).
-int IdleThreads() {
-    int idle = 0;
-    DIR* dir = opendir("/proc/self/task");
-    if (dir == nullptr)
-        return -1;
-    while (dirent* entry = readdir(dir)) {
-        if (entry->d_name[0] == '.')
-            continue;
-        std::ifstream stat(std::string("/proc/self/task/") + entry->d_name + "/stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-        // Fields after the command name, which ends with the last ')'.
-        std::istringstream fields(text.substr(text.rfind(')') + 2));
-        std::vector<std::string> f;
-        for (std::string w; fields >> w;)
-            f.push_back(w);
-        // f[0] is field 3 (state): nice is field 19, policy field 41 (SCHED_IDLE is 5).
-        if (f.size() > 38 && (f[16] == "19" || f[38] == "5"))
-            ++idle;
-    }
-    closedir(dir);
-    return idle;
 }
 
 class RenderThreadTest : public RenderThreadHarness {
@@ -239,4 +212,3 @@ TEST_F(RenderThreadTest, QuitSkipsQueuedRequestsAndIsServedWhileWaited) {
 }
 
 } // namespace
-} // namespace worker_test

@@ -1,8 +1,9 @@
 // vortexa-capture saves what the program shows: the finished first render, pixel for pixel,
 // inside the main window's picture, and a picture of the control panel.
+#include "testing/gui/process.h"
+
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -10,18 +11,11 @@ namespace {
 
 // Runs a program with a watchdog; returns its exit code (-1 when it hung).
 int RunProgram(const QString& program, const QStringList& args, QByteArray* err = nullptr) {
-    QProcess process;
-    process.start(program, args);
-    if (!process.waitForFinished(120000)) {
-        process.kill();
-        process.waitForFinished(5000);
-        ADD_FAILURE() << program.toStdString() << " did not finish";
-        return -1;
-    }
+    const vortexa::testing::Result r = vortexa::testing::Run(program, args, 120000);
     if (err != nullptr) {
-        *err = process.readAllStandardError();
+        *err = r.err;
     }
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    return r.status;
 }
 
 // Where image occurs inside picture; (-1, -1) when nowhere.

@@ -1,5 +1,5 @@
 // The deep evaluator against full high-precision orbits, and the rule that tells deep views.
-#include "engine/deep/brute_force_testing.h"
+#include "testing/core/deep_brute_force.h"
 #include "engine/deep/deep_reference.h"
 #include "engine/deep/deep_view.h"
 

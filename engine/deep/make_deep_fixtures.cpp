@@ -1,7 +1,7 @@
 // vortexa-deep-fixtures: writes the full-orbit escape counts that the deep engine's tests hold
 // it against, for views too slow to count in every test run. Run it from the source root:
 //   build/engine/deep/vortexa-deep-fixtures engine/deep/fixtures [minibrot view / size]
-#include "engine/deep/brute_force_testing.h"
+#include "testing/core/deep_brute_force.h"
 #include "engine/deep/deep_view.h"
 
 #include <cmath>

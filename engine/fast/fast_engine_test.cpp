@@ -1,6 +1,6 @@
 // The fast engine against the plain one: the same image bytes and the same counters for
 // random views of every size, depth, limit and parity, and for chosen shapes.
-#include "engine/fast/fast_engine_testing.h"
+#include "testing/core/engine_compare.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,16 +1,14 @@
 // The workers of the fast engine: an abort stops every one of them, they run at idle
 // priority, and the thread count and the engine list are as asked.
-#include "engine/fast/fast_engine_testing.h"
+#include "testing/core/engine_compare.h"
+#include "testing/core/threads.h"
 
-#include <dirent.h>
 #include <sched.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <thread>
 
 namespace {
@@ -114,39 +112,6 @@ TEST_F(FastEngineTest, AbortsAtAnyMomentLeaveOnlyFinalValues) {
     }
     EXPECT_GT(stoppedEarly, 0) << "no abort arrived while a render ran";
     renderState.abortRender.store(0);
-}
-
-// Threads of this process at idle priority (SCHED_IDLE, or the weakest nice value where that
-// is refused), read from /proc; `self` tells whether the calling thread is one of them.
-int IdleThreads(bool* self) {
-    int idle = 0;
-    *self = false;
-    DIR* tasks = opendir("/proc/self/task");
-    if (tasks == nullptr) {
-        return -1;
-    }
-    const std::string me = std::to_string(gettid());
-    while (dirent* entry = readdir(tasks)) {
-        if (entry->d_name[0] == '.') {
-            continue;
-        }
-        std::ifstream file(std::string("/proc/self/task/") + entry->d_name + "/stat");
-        std::string line;
-        std::getline(file, line);
-        // After the command in parentheses: field 3 (state) first; nice is field 19, the
-        // scheduling policy field 41.
-        std::istringstream fields(line.substr(line.rfind(')') + 2));
-        std::vector<std::string> f;
-        for (std::string word; fields >> word;) {
-            f.push_back(word);
-        }
-        if (f.size() > 38 && (f[38] == "5" || f[16] == "19")) {
-            idle++;
-            *self = *self || me == entry->d_name;
-        }
-    }
-    closedir(tasks);
-    return idle;
 }
 
 // The priority hook runs on each worker as it joins, never on the thread that asked: the

@@ -1,13 +1,14 @@
 // Handles, buffers, records and capabilities: what each call accepts and the code it gives
 // for every kind of bad input.
-#include "platform/dive/dive_test_fixture.h"
+#include "testing/core/dive_fixture.h"
 
 #include <cstddef>
 #include <cstring>
 #include <functional>
 
-namespace vortexa::testing {
 namespace {
+
+using namespace vortexa::testing;
 
 using DiveApi = DiveFixture;
 
@@ -248,4 +249,3 @@ TEST_F(DiveApi, BlitGivesADistinctCodeForEachMissingPiece) {
 }
 
 } // namespace
-} // namespace vortexa::testing

@@ -1,11 +1,12 @@
 // Exact pixels of blits into memory surfaces: palette lookup, stretching both ways on both
 // axes, inversion, clipping to visible rectangles and to the surface, and the provider path.
-#include "platform/dive/dive_test_fixture.h"
+#include "testing/core/dive_fixture.h"
 
 #include <cstring>
 
-namespace vortexa::testing {
 namespace {
+
+using namespace vortexa::testing;
 
 using DiveBlit = DiveFixture;
 
@@ -293,4 +294,3 @@ TEST_F(DiveBlit, DrawsIntoTheSurfaceTheProviderFindsElseIntoMemory) {
 }
 
 } // namespace
-} // namespace vortexa::testing

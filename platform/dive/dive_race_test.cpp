@@ -1,6 +1,6 @@
 // Blits on one thread while another frees and replaces the buffer, as the render thread does at
 // the start of every render. Run under ThreadSanitizer and AddressSanitizer too.
-#include "platform/dive/dive_test_fixture.h"
+#include "testing/core/dive_fixture.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -8,8 +8,9 @@
 #include <mutex>
 #include <thread>
 
-namespace vortexa::testing {
 namespace {
+
+using namespace vortexa::testing;
 
 using DiveRace = DiveFixture;
 
@@ -154,4 +155,3 @@ TEST_F(DiveRace, FreeAndCloseWaitForTheBlitThatFoundTheBuffer) {
 }
 
 } // namespace
-} // namespace vortexa::testing

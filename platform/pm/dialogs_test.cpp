@@ -1,8 +1,8 @@
 // Dialogs from a small template: controls at their dialog-unit places with their texts, the
 // messages clicks bring, radio groups, item text limits, Tab order and the frame's close.
 #include "platform/pm/pm.h"
-#include "platform/pm/pm_test_support.h"
 #include "platform/pm/qt/qt_access.h"
+#include "testing/gui/pm_windows.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@
 #include <cmath>
 #include <cstring>
 
-using pmtest::Recorded;
+using vortexa::testing::Recorded;
 
 namespace {
 

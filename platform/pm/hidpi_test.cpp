@@ -3,8 +3,8 @@
 // the device size and is shown one pixel to one pixel, mouse points and dialog units follow.
 #include "platform/dive/dive.h"
 #include "platform/pm/pm.h"
-#include "platform/pm/pm_test_support.h"
 #include "platform/pm/qt/qt_access.h"
+#include "testing/gui/pm_windows.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@
 #include <cmath>
 #include <vector>
 
-using pmtest::Recorded;
+using vortexa::testing::Recorded;
 
 namespace {
 
@@ -53,7 +53,7 @@ class HiDpiFrameTest : public HiDpiTest {
   protected:
     void SetUp() override {
         HiDpiTest::SetUp();
-        ASSERT_TRUE(WinRegisterClass(hab, "PmTestHiDpi", pmtest::RecordingProc, 0, 0));
+        ASSERT_TRUE(WinRegisterClass(hab, "PmTestHiDpi", vortexa::testing::RecordingProc, 0, 0));
         ULONG fcf = FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER;
         frame = WinCreateStdWindow(HWND_DESKTOP, 0, &fcf, "PmTestHiDpi", "hidpi", 0, NULLHANDLE, 0,
                                    &client);
@@ -65,7 +65,7 @@ class HiDpiFrameTest : public HiDpiTest {
         ASSERT_TRUE(
             WinSetWindowPos(frame, HWND_TOP, 40, 30, cx, cy, SWP_MOVE | SWP_SIZE | SWP_SHOW));
         QCoreApplication::processEvents();
-        pmtest::DrainQueue(hab);
+        vortexa::testing::DrainQueue(hab);
     }
     void TearDown() override {
         WinDestroyWindow(frame);
@@ -203,7 +203,7 @@ TEST_F(HiDpiFrameTest, MousePointsArriveInPels) {
         ASSERT_TRUE(WinPeekMsg(hab, &m, client, WM_BUTTON1DOWN, WM_BUTTON1DOWN, PM_REMOVE));
         EXPECT_EQ(SHORT1FROMMP(m.mp1), c.x);
         EXPECT_EQ(SHORT2FROMMP(m.mp1), c.y);
-        pmtest::DrainQueue(hab);
+        vortexa::testing::DrainQueue(hab);
     }
 }
 

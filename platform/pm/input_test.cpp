@@ -1,8 +1,8 @@
 // Mouse input: real Qt mouse events on the client arrive as posted messages with the position
 // counted upward from the client's bottom edge; the capture keeps them coming from outside.
 #include "platform/pm/pm.h"
-#include "platform/pm/pm_test_support.h"
 #include "platform/pm/qt/qt_access.h"
+#include "testing/gui/pm_windows.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 
 #include <vector>
 
-using pmtest::Recorded;
+using vortexa::testing::Recorded;
 
 namespace {
 
@@ -24,14 +24,14 @@ class InputTest : public ::testing::Test {
     void SetUp() override {
         hab = WinInitialize(0);
         hmq = WinCreateMsgQueue(hab, 0);
-        ASSERT_TRUE(WinRegisterClass(hab, "PmTestInput", pmtest::RecordingProc, 0, 0));
+        ASSERT_TRUE(WinRegisterClass(hab, "PmTestInput", vortexa::testing::RecordingProc, 0, 0));
         ULONG fcf = 0x1C3B;
         frame = WinCreateStdWindow(HWND_DESKTOP, 0, &fcf, "PmTestInput", "input", 0, NULLHANDLE, 0,
                                    &client);
         ASSERT_TRUE(
             WinSetWindowPos(frame, HWND_TOP, 50, 50, 300, 200, SWP_MOVE | SWP_SIZE | SWP_SHOW));
         QCoreApplication::processEvents();
-        pmtest::DrainQueue(hab);
+        vortexa::testing::DrainQueue(hab);
         widget = PmWidgetOf(client);
         ASSERT_NE(widget, nullptr);
     }

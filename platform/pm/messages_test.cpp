@@ -3,8 +3,9 @@
 #include "platform/dos/dos.h"
 #include "platform/pm/pm.h"
 #include "platform/pm/pm_internal.h"
-#include "platform/pm/pm_test_support.h"
 #include "platform/pm/qt/qt_access.h"
+#include "testing/core/watchdog.h"
+#include "testing/gui/pm_windows.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +14,8 @@
 #include <atomic>
 #include <thread>
 
-using pmtest::TheLog;
-using pmtest::Watchdog;
+using vortexa::testing::TheLog;
+using vortexa::testing::Watchdog;
 
 namespace {
 
@@ -25,7 +26,8 @@ class MessagesTest : public ::testing::Test {
         ASSERT_NE(hab, NULLHANDLE);
         hmq = WinCreateMsgQueue(hab, 0);
         ASSERT_NE(hmq, NULLHANDLE);
-        ASSERT_TRUE(WinRegisterClass(hab, "PmTestLog", pmtest::LoggingProc, CS_SIZEREDRAW, 0));
+        ASSERT_TRUE(
+            WinRegisterClass(hab, "PmTestLog", vortexa::testing::LoggingProc, CS_SIZEREDRAW, 0));
         ULONG fcf = FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER;
         frame = WinCreateStdWindow(HWND_DESKTOP, 0, &fcf, "PmTestLog", "title", 0, NULLHANDLE, 0,
                                    &client);

@@ -2,8 +2,8 @@
 // landing in the client found by its screen corner, and visible regions.
 #include "platform/dive/dive.h"
 #include "platform/pm/pm.h"
-#include "platform/pm/pm_test_support.h"
 #include "platform/pm/qt/qt_access.h"
+#include "testing/gui/pm_windows.h"
 
 #include <gtest/gtest.h>
 
@@ -12,14 +12,14 @@
 
 #include <vector>
 
-using pmtest::Recorded;
-using pmtest::RecordedOf;
+using vortexa::testing::Recorded;
+using vortexa::testing::RecordedOf;
 
 namespace {
 
 LONG eraseAnswer = 0;
 MRESULT PaintProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    pmtest::RecordingProc(hwnd, msg, mp1, mp2);
+    vortexa::testing::RecordingProc(hwnd, msg, mp1, mp2);
     if (msg == WM_ERASEBACKGROUND)
         return MRFROMLONG(eraseAnswer);
     if (msg == WM_PAINT) {
@@ -48,7 +48,7 @@ class PaintingTest : public ::testing::Test {
             WinSetWindowPos(frame, HWND_TOP, 40, 30, cx, cy, SWP_MOVE | SWP_SIZE | SWP_SHOW));
         QCoreApplication::processEvents();
         eraseAnswer = 0;
-        pmtest::DrainQueue(hab);
+        vortexa::testing::DrainQueue(hab);
         Recorded().clear();
         SIZEL size{0, 0};
         hdc = WinOpenWindowDC(client);
@@ -172,7 +172,7 @@ TEST_F(PaintingTest, EraseBackgroundComesBeforePaintAndTrueFillsIt) {
         ASSERT_TRUE(WinPostMsg(client, WM_USER + 1, nullptr, nullptr));
         ASSERT_TRUE(WinInvalidateRect(frame, nullptr, FALSE));
         ASSERT_TRUE(WinInvalidateRect(client, nullptr, FALSE)) << "one paint for both";
-        pmtest::DrainQueue(hab);
+        vortexa::testing::DrainQueue(hab);
         EXPECT_EQ(RecordedOf({WM_USER + 1, WM_ERASEBACKGROUND, WM_PAINT}),
                   (std::vector<ULONG>{WM_USER + 1, WM_ERASEBACKGROUND, WM_PAINT}));
         QImage after = PmClientSurface(client);

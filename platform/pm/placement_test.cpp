@@ -1,8 +1,8 @@
 // Where frames come back on a 1600 x 1200 screen: stored places too small to show, or with the
 // title bar out of the user's reach, and frames asked to be smaller than their decorations.
 #include "platform/pm/pm.h"
-#include "platform/pm/pm_test_support.h"
 #include "platform/pm/qt/qt_access.h"
+#include "testing/gui/pm_windows.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ namespace {
 
 // Runs before main, so before the first WinInitialize makes the application: one screen of
 // 1600 x 1200, as the faults were seen on.
-const bool screenSet = pmtest::UseOffscreenScreen(1600, 1200);
+const bool screenSet = vortexa::testing::UseOffscreenScreen(1600, 1200);
 
 class PlacementTest : public ::testing::Test {
   protected:

@@ -3,9 +3,10 @@
 // line on standard error; a lock is waited for briefly, taken over when left over, and a live
 // holder makes the store give up at once instead of freezing the close.
 #include "platform/pm/pm.h"
-#include "platform/pm/pm_test_support.h"
-#include "platform/pm/profile_test_support.h"
 #include "platform/pm/qt/profile_lock.h"
+#include "testing/core/watchdog.h"
+#include "testing/gui/files.h"
+#include "testing/gui/pm_windows.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@
 
 namespace {
 
-using pmtest::SnapshotOf;
+using vortexa::testing::EntryAt;
 
 const QByteArray kStored = "[Kaleidra]\nWinPos=120 80 300 220 0 0 0 0\n";
 
@@ -172,25 +173,25 @@ TEST_F(ProfileKinds, OnlyARegularFileOfTheUserIsReadAndReplaced) {
             continue;
         }
         const QString folder = QFileInfo(p).path();
-        const auto before = SnapshotOf(p);
-        const auto targetBefore = SnapshotOf(folder + c.target);
-        pmtest::StderrCapture capture;
+        const auto before = EntryAt(p);
+        const auto targetBefore = EntryAt(folder + c.target);
+        vortexa::testing::StderrCapture capture;
         BOOL restored, stored;
         {
-            pmtest::Watchdog dog(std::string("the profile case ") + c.name,
-                                 std::chrono::seconds(10));
+            vortexa::testing::Watchdog dog(std::string("the profile case ") + c.name,
+                                           std::chrono::seconds(10));
             Place(10, 20);
             restored = WinRestoreWindowPos("Kaleidra", "WinPos", frame);
             Place(30, 40);
             stored = WinStoreWindowPos("Kaleidra", "WinPos", frame);
         }
         const auto lines = capture.Lines();
-        EXPECT_EQ(SnapshotOf(p), before) << "the name itself stays what it was";
+        EXPECT_EQ(EntryAt(p), before) << "the name itself stays what it was";
         if (c.used) {
             EXPECT_TRUE(restored);
             EXPECT_TRUE(stored);
             EXPECT_TRUE(lines.empty());
-            const auto target = SnapshotOf(folder + c.target);
+            const auto target = EntryAt(folder + c.target);
             EXPECT_TRUE(S_ISREG(target.mode));
             EXPECT_EQ(target.mode, targetBefore.mode) << "permission bits kept";
             EXPECT_TRUE(target.content.contains("WinPos=30 40 250 180")) << target.content.data();
@@ -207,7 +208,7 @@ TEST_F(ProfileKinds, OnlyARegularFileOfTheUserIsReadAndReplaced) {
             }
             for (const char* other : {".dev", ".fifo"}) {
                 if (QFileInfo::exists(p + other)) {
-                    EXPECT_FALSE(S_ISREG(SnapshotOf(p + other).mode)) << other;
+                    EXPECT_FALSE(S_ISREG(EntryAt(p + other).mode)) << other;
                 }
             }
         }
@@ -219,13 +220,13 @@ TEST_F(ProfileKinds, OnlyARegularFileOfTheUserIsReadAndReplaced) {
 TEST_F(ProfileKinds, DanglingLinkGetsItsTargetCreated) {
     const QString p = Config("dangling");
     ASSERT_TRUE(Link("profile.ini.kept", p));
-    pmtest::StderrCapture capture;
+    vortexa::testing::StderrCapture capture;
     EXPECT_FALSE(WinRestoreWindowPos("Kaleidra", "WinPos", frame));
     Place(30, 40);
     EXPECT_TRUE(WinStoreWindowPos("Kaleidra", "WinPos", frame));
     EXPECT_TRUE(capture.Lines().empty());
     EXPECT_TRUE(QFileInfo(p).isSymLink());
-    const auto target = SnapshotOf(p + ".kept");
+    const auto target = EntryAt(p + ".kept");
     EXPECT_TRUE(target.content.startsWith("[Kaleidra]\nWinPos=30 40 250 180 "))
         << target.content.data();
 }
@@ -276,30 +277,30 @@ TEST_F(ProfileKinds, LocksAreWaitedForBrieflyAndTakenOverWhenLeftOver) {
             const utimbuf times{then, then};
             ASSERT_EQ(utime(QFile::encodeName(lock).constData(), &times), 0);
         }
-        const auto lockBefore = SnapshotOf(lock);
-        pmtest::StderrCapture capture;
+        const auto lockBefore = EntryAt(lock);
+        vortexa::testing::StderrCapture capture;
         Place(30, 40);
         BOOL stored;
         {
             // Closing took 32 s here once, with both windows frozen.
-            pmtest::Watchdog dog(std::string("a store behind a lock: ") + c.name,
-                                 std::chrono::seconds(10));
+            vortexa::testing::Watchdog dog(std::string("a store behind a lock: ") + c.name,
+                                           std::chrono::seconds(10));
             stored = WinStoreWindowPos("Kaleidra", "WinPos", frame);
         }
         const auto lines = capture.Lines();
         if (c.stored) {
             EXPECT_TRUE(stored);
             EXPECT_TRUE(lines.empty());
-            EXPECT_FALSE(SnapshotOf(lock).exists) << "the left-over lock is gone, and ours";
-            EXPECT_TRUE(SnapshotOf(p).content.contains("WinPos=30 40 250 180"));
+            EXPECT_FALSE(EntryAt(lock).exists) << "the left-over lock is gone, and ours";
+            EXPECT_TRUE(EntryAt(p).content.contains("WinPos=30 40 250 180"));
         } else {
             EXPECT_FALSE(stored);
             EXPECT_EQ(lines.size(), 1u) << "one line says the store was skipped";
             if (!lines.empty()) {
                 EXPECT_NE(lines[0].find("not stored"), std::string::npos) << lines[0];
             }
-            EXPECT_EQ(SnapshotOf(lock), lockBefore) << "someone else's lock is left alone";
-            EXPECT_EQ(SnapshotOf(p).content, kStored);
+            EXPECT_EQ(EntryAt(lock), lockBefore) << "someone else's lock is left alone";
+            EXPECT_EQ(EntryAt(p).content, kStored);
         }
     }
 }
@@ -316,7 +317,8 @@ TEST_F(ProfileKinds, LockExcludesTheIniWritersOwnLock) {
     }
     QLockFile theirs(lock);
     ASSERT_TRUE(theirs.tryLock(0));
-    pmtest::Watchdog dog("a store behind the INI writer's lock", std::chrono::seconds(10));
+    vortexa::testing::Watchdog dog("a store behind the INI writer's lock",
+                                   std::chrono::seconds(10));
     pm::qt::profile::ProfileLock ours(QFile::encodeName(lock).toStdString());
     EXPECT_EQ(ours.outcome(), pm::qt::profile::ProfileLock::Outcome::Held);
     theirs.unlock();

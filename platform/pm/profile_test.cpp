@@ -1,8 +1,9 @@
 // The profile round trip in a private configuration folder, failed restores that change
 // nothing, and message boxes that never block under the offscreen platform.
 #include "platform/pm/pm.h"
-#include "platform/pm/pm_test_support.h"
 #include "platform/pm/qt/qt_access.h"
+#include "testing/core/watchdog.h"
+#include "testing/gui/pm_windows.h"
 
 #include <gtest/gtest.h>
 
@@ -96,7 +97,7 @@ TEST_F(ProfileTest, MalformedOrOffScreenValuesChangeNothing) {
 }
 
 TEST(MessageBoxTest, OffscreenBoxReportsAndReturnsAtOnce) {
-    pmtest::Watchdog dog("message box");
+    vortexa::testing::Watchdog dog("message box");
     HAB hab = WinInitialize(0);
     QString seenCaption, seenText;
     PmSetMessageBoxObserver([&](const QString& caption, const QString& text) {

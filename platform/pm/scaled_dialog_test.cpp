@@ -2,8 +2,8 @@
 // template place laid out for an unscaled screen would leave the dialog beyond the right edge
 // with its title bar above the top; the dialog comes up on the screen instead.
 #include "platform/pm/pm.h"
-#include "platform/pm/pm_test_support.h"
 #include "platform/pm/qt/qt_access.h"
+#include "testing/gui/pm_windows.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ namespace {
 
 const bool scaled = [] {
     setenv("QT_SCALE_FACTOR", "3", 1);
-    return pmtest::UseOffscreenScreen(1600, 1200);
+    return vortexa::testing::UseOffscreenScreen(1600, 1200);
 }();
 
 // Places and sizes in dialog units: the control panel's, one that fits as it is, and one larger

@@ -1,8 +1,8 @@
 // Frames and clients: creation, positions in PM coordinates, system values, the messages that
 // resizing and the window manager's close bring, and frame-to-client forwarding.
 #include "platform/pm/pm.h"
-#include "platform/pm/pm_test_support.h"
 #include "platform/pm/qt/qt_access.h"
+#include "testing/gui/pm_windows.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +16,8 @@
 #include <QScreen>
 #include <QWidget>
 
-using pmtest::Recorded;
-using pmtest::RecordedOf;
+using vortexa::testing::Recorded;
+using vortexa::testing::RecordedOf;
 
 namespace {
 
@@ -31,7 +31,7 @@ MRESULT CreateProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         clientLiveInCreate = WinIsWindow(NULLHANDLE, hwnd);
         parentInCreate = WinQueryWindow(hwnd, QW_PARENT);
     }
-    return pmtest::RecordingProc(hwnd, msg, mp1, mp2);
+    return vortexa::testing::RecordingProc(hwnd, msg, mp1, mp2);
 }
 
 class WindowsTest : public ::testing::Test {
@@ -276,7 +276,7 @@ TEST_F(WindowsTest, ResizeSendsSizeThenTheVisibleRegionPair) {
             EXPECT_EQ(seq[i + 2], ULONG(WM_VRNENABLED));
         }
     EXPECT_TRUE(sawSize);
-    const pmtest::Seen* lastSize = nullptr;
+    const vortexa::testing::Seen* lastSize = nullptr;
     for (const auto& s : Recorded())
         if (s.msg == WM_SIZE)
             lastSize = &s;
@@ -300,7 +300,7 @@ TEST_F(WindowsTest, FrameHandsVisibleRegionMessagesToItsClient) {
     Recorded().clear();
     WinSendMsg(frame, WM_VRNENABLED, nullptr, nullptr);
     ASSERT_TRUE(WinPostMsg(frame, WM_VRNENABLED, MPFROMLONG(2), nullptr));
-    pmtest::DrainQueue(hab);
+    vortexa::testing::DrainQueue(hab);
     ASSERT_EQ(RecordedOf({WM_VRNENABLED}).size(), 2u);
     for (const auto& s : Recorded()) {
         if (s.msg == WM_VRNENABLED) {

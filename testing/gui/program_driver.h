@@ -1,10 +1,11 @@
 // Test support for running the whole program in-process: VortexaMain runs on the test's main
-// thread, and a script of steps runs from a timer inside the program's own message loop, each
-// step waiting for its condition and then acting through the real widgets. The diagnostic
-// lines and the main frame's titles are recorded. A step that never becomes ready fails the
-// test and closes the program; a program that does not end is stopped by a watchdog.
-// Pointer positions are exact only on an unscaled screen (Qt's offscreen platform as the tests
-// run it): on a scaled one not every pel is an integer logical point.
+// thread inside the process's one Qt application, and the test acts from a timer inside the
+// program's own message loop through the real widgets. The diagnostic lines are recorded with
+// the thread that printed them; a program that does not end is stopped by a watchdog.
+// ProgramDriver runs a script of steps, each waiting for its condition and then acting, and
+// records the main frame's titles; a step that never becomes ready fails the test and closes
+// the program. Pointer positions are exact only on an unscaled screen (Qt's offscreen platform
+// as the tests run it): on a scaled one not every pel is an integer logical point.
 #pragma once
 
 #include "display/display_state.h"
@@ -14,6 +15,7 @@
 #include "platform/pm/pm.h"
 #include "platform/pm/qt/qt_access.h"
 #include "resources/dialog.h"
+#include "testing/core/diag_log.h"
 #include "testing/core/watchdog.h"
 #include "worker/worker_state.h"
 
@@ -23,25 +25,23 @@
 #include <QEvent>
 #include <QImage>
 #include <QLineEdit>
+#include <QSettings>
+#include <QString>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
-namespace program_testing {
+namespace vortexa::testing {
 
-// The process's Qt application, made before the program starts so that the script's timer has
+// The process's Qt application, made before the program starts so that the test's timer has
 // an event loop; the window layer uses it instead of making its own.
 inline QApplication& App() {
     static int argc = 1;
@@ -51,41 +51,68 @@ inline QApplication& App() {
     return *app;
 }
 
-// Diagnostic lines from both threads.
-class LineLog {
-  public:
-    static LineLog& Instance() {
-        static LineLog log;
-        return log;
-    }
-    static void Sink(const char* line) { Instance().Add(line); }
-    void Add(const char* line) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        lines_.emplace_back(line);
-    }
-    std::vector<std::string> Lines() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return lines_;
-    }
-    void Clear() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        lines_.clear();
-    }
-    // How many lines begin with prefix.
-    size_t Count(const std::string& prefix) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        size_t n = 0;
-        for (const std::string& line : lines_)
-            n += line.rfind(prefix, 0) == 0 ? 1 : 0;
-        return n;
-    }
+// The path the program runs under; its first diagnostic line.
+inline const char* ProgramPath() {
+    return "/opt/vortexa/bin/vortexa";
+}
 
-  private:
-    std::mutex mutex_;
-    std::vector<std::string> lines_;
-};
+// Runs the program with the test's timers already attached to the loop; returns its status.
+// A program that does not end within limit ends the process.
+inline int RunProgram(const std::string& what, std::chrono::seconds limit) {
+    static char program[] = "/opt/vortexa/bin/vortexa";
+    char* argv[] = {program, nullptr};
+    Watchdog watchdog(what, limit);
+    return VortexaMain(1, argv);
+}
 
-using Watchdog = vortexa::testing::Watchdog;
+// A fresh, private configuration folder for the profile, new for each call (named for the
+// test) and removed when the process ends.
+inline QString FreshConfigFolder(const char* name) {
+    struct Folders {
+        std::vector<QString> paths;
+        ~Folders() {
+            for (const QString& path : paths)
+                QDir(path).removeRecursively();
+        }
+    };
+    static Folders folders;
+    const QString path = QDir::tempPath() + QStringLiteral("/vortexa-test-%1-%2")
+                                                .arg(QString::fromLatin1(name))
+                                                .arg(QCoreApplication::applicationPid());
+    QDir(path).removeRecursively();
+    QDir().mkpath(path);
+    folders.paths.push_back(path);
+    setenv("XDG_CONFIG_HOME", path.toLocal8Bit().constData(), 1);
+    return path;
+}
+
+// The stored window position, "" when there is none.
+inline std::string StoredWindowPos(const QString& configFolder) {
+    QSettings settings(configFolder + QStringLiteral("/vortexa/profile.ini"), QSettings::IniFormat);
+    return settings.value(QStringLiteral("Kaleidra/WinPos")).toString().toStdString();
+}
+
+// ---- The program's widgets and what they show ----
+
+// The main frame's title, "" when there is no frame.
+inline std::string Title() {
+    char text[64] = {};
+    if (displayState.mainFrame != NULLHANDLE)
+        WinQueryWindowText(displayState.mainFrame, sizeof text, text);
+    return text;
+}
+
+inline QWidget* Client() {
+    return PmWidgetOf(displayState.mainClient);
+}
+inline QWidget* Frame() {
+    return PmWidgetOf(displayState.mainFrame);
+}
+inline QWidget* PanelItem(ULONG id) {
+    return displayState.controlPanel == NULLHANDLE
+               ? nullptr
+               : PmWidgetOf(WinWindowFromID(displayState.controlPanel, id));
+}
 
 struct Step {
     std::string name;
@@ -116,25 +143,20 @@ class ProgramDriver : public QObject {
     // Runs the program with the script; returns its exit status. Every step must become ready
     // within stepTimeoutMs.
     int Run(int stepTimeoutMs = 90000) {
-        LineLog::Instance().Clear();
+        DiagLog::Instance().SetMainThread();
+        DiagLog::Instance().Clear();
         titles_.clear();
         next_ = 0;
         stepTimeoutMs_ = stepTimeoutMs;
         abandoned_ = false;
-        DiagSink previous = SetDiagSink(LineLog::Sink);
+        DiagSink previous = SetDiagSink(DiagLog::Sink);
         App().installEventFilter(this);
         QTimer timer;
         timer.setInterval(5);
         QObject::connect(&timer, &QTimer::timeout, [this] { Tick(); });
         timer.start();
         stepClock_.start();
-        static char program[] = "/opt/vortexa/bin/vortexa";
-        char* argv[] = {program, nullptr};
-        int status;
-        {
-            Watchdog watchdog("the program", std::chrono::seconds(280));
-            status = VortexaMain(1, argv);
-        }
+        const int status = RunProgram("the program", std::chrono::seconds(280));
         timer.stop();
         App().removeEventFilter(this);
         SetDiagSink(previous);
@@ -142,8 +164,6 @@ class ProgramDriver : public QObject {
         steps_.clear();
         return status;
     }
-
-    static const char* ProgramPath() { return "/opt/vortexa/bin/vortexa"; }
 
     // The main frame's titles in the order they were set.
     const std::vector<std::string>& Titles() const { return titles_; }
@@ -153,11 +173,7 @@ class ProgramDriver : public QObject {
                 return true;
         return false;
     }
-    std::string Title() const {
-        char text[64] = {};
-        WinQueryWindowText(displayState.mainFrame, sizeof text, text);
-        return text;
-    }
+    std::string Title() const { return vortexa::testing::Title(); }
     size_t TitleCount(const std::string& title) const {
         size_t n = 0;
         for (const std::string& t : titles_)
@@ -207,31 +223,7 @@ class ProgramDriver : public QObject {
     std::vector<std::string> titles_;
 };
 
-// A fresh, private configuration folder for the profile, removed when the process ends.
-inline QString UseFreshConfigFolder() {
-    struct Folder {
-        QString path = QDir::tempPath() + "/vortexa-display-test-" +
-                       QString::number(QCoreApplication::applicationPid());
-        ~Folder() { QDir(path).removeRecursively(); }
-    };
-    static Folder folder;
-    QDir(folder.path).removeRecursively();
-    QDir().mkpath(folder.path);
-    setenv("XDG_CONFIG_HOME", folder.path.toLocal8Bit().constData(), 1);
-    return folder.path;
-}
-
-// ---- The program's widgets and what they show ----
-
-inline QWidget* Client() {
-    return PmWidgetOf(displayState.mainClient);
-}
-inline QWidget* Frame() {
-    return PmWidgetOf(displayState.mainFrame);
-}
-inline QWidget* PanelItem(ULONG id) {
-    return PmWidgetOf(WinWindowFromID(displayState.controlPanel, id));
-}
+// ---- Acting on the program ----
 
 // A point given in client coordinates (y upward from the bottom edge) as Qt counts it.
 inline QPoint ClientPoint(int x, int y) {
@@ -300,7 +292,7 @@ inline std::vector<uint8_t> CurrentImage() {
 // Each test starts without a stored window place.
 class ProgramTest : public ::testing::Test {
   protected:
-    void SetUp() override { UseFreshConfigFolder(); }
+    void SetUp() override { FreshConfigFolder("display"); }
 };
 
-} // namespace program_testing
+} // namespace vortexa::testing

@@ -1,5 +1,5 @@
-// Test helpers: a job of a given view and size over a buffer the test owns, and hooks that
-// record progress texts and drive the clock.
+// Test support for the engine: a job of a given view and size over a buffer the test owns, and
+// hooks that record progress texts and drive the clock.
 #pragma once
 
 #include "engine/progress.h"
@@ -10,20 +10,14 @@
 #include <string>
 #include <vector>
 
+namespace vortexa::testing {
+
 struct TestJob {
     std::vector<uint8_t> pixels;
 
     TestJob(int32_t width, int32_t height, double xStart, double yStart, double xRange,
             int32_t maxIter = 256) {
-        {
-            std::lock_guard<std::mutex> lock(renderState.viewLock);
-            renderState.xStart = xStart;
-            renderState.yStart = yStart;
-            renderState.xRange = xRange;
-            renderState.maxIter = maxIter;
-            renderState.imageWidth = width;
-            renderState.imageHeight = height;
-        }
+        ChangeView({ViewParams{xStart, yStart, xRange}, maxIter, width, height});
         CopyViewForJob();
         ComputeCoordTables();
         pixels.assign(static_cast<size_t>(width) * height + 2048, 0);
@@ -87,3 +81,5 @@ struct ProgressProbe {
         progressText = savedText;
     }
 };
+
+} // namespace vortexa::testing

@@ -5,9 +5,10 @@
 
 #include "display/display_state.h"
 #include "engine/render_job.h"
+#include "engine/view.h"
 #include "resources/dialog.h"
-#include "stress/stress_actions.h"
-#include "stress/stress_support.h"
+#include "testing/gui/program_driver.h"
+#include "testing/gui/random_actions.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -18,7 +19,7 @@
 #include <string>
 #include <vector>
 
-namespace stress {
+namespace vortexa::testing {
 
 // The last view: a size that no random action asks for, so its job is known when it starts.
 constexpr int kFinalWidth = 212;
@@ -96,13 +97,13 @@ class StressRun {
             // Whatever is still queued renders at a small size.
             actions_.CustomSize(64, 48);
             Enter(Phase::Drain);
-            lastLines_ = DiagLog::Instance().Lines().size();
+            lastLines_ = DiagLog::Instance().Size();
             quietClock_.start();
             return;
         case Phase::Drain: {
             // Until the render thread has been quiet for a while: a render done after the last
             // fields are typed would refresh them before "Calc this" reads them.
-            const size_t lines = DiagLog::Instance().Lines().size();
+            const size_t lines = DiagLog::Instance().Size();
             if (lines != lastLines_ || Title() != "Vortexa is idle") {
                 lastLines_ = lines;
                 quietClock_.restart();
@@ -196,11 +197,7 @@ inline void RunAndCheck(const char* name, RandomActions& actions, std::function<
     timer.start();
     QElapsedTimer clock;
     clock.start();
-    int status;
-    {
-        Watchdog watchdog(std::string("the stress run ") + name, std::chrono::seconds(280));
-        status = RunProgram();
-    }
+    const int status = RunProgram(std::string("the stress run ") + name, std::chrono::seconds(280));
     timer.stop();
     SetDiagSink(previous);
     std::printf("stress: %lu actions and the close in %.1f s\n", run.Done(),
@@ -232,15 +229,7 @@ inline void RunAndCheck(const char* name, RandomActions& actions, std::function<
     EXPECT_EQ(s.height, kFinalHeight);
     EXPECT_EQ(s.maxIter, 700);
     EXPECT_EQ(s.xStart, -0.7453);
-    {
-        std::lock_guard<std::mutex> lock(renderState.viewLock);
-        renderState.xStart = s.xStart;
-        renderState.yStart = s.yStart;
-        renderState.xRange = s.xRange;
-        renderState.maxIter = s.maxIter;
-        renderState.imageWidth = s.width;
-        renderState.imageHeight = s.height;
-    }
+    ChangeView({ViewParams{s.xStart, s.yStart, s.xRange}, s.maxIter, s.width, s.height});
     RunRenderJob();
     ASSERT_NE(renderState.imageBuffer, nullptr);
     const std::vector<uint8_t> fresh(renderState.imageBuffer,
@@ -257,4 +246,4 @@ inline void RunAndCheck(const char* name, RandomActions& actions, std::function<
     QDir(config).removeRecursively();
 }
 
-} // namespace stress
+} // namespace vortexa::testing

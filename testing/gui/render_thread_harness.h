@@ -1,10 +1,11 @@
-// Test harness for the render thread: a real main thread with a frame whose client records the
+// Test support for the render thread: a real main thread with a frame whose client records the
 // blitter requests, a "panel" window that records UM_RENDERDONE, the frame's title changes and
 // the diagnostic lines, all in one log in the order they happened.
 #pragma once
 
 #include "engine/diagnostics.h"
 #include "engine/render_state.h"
+#include "engine/view.h"
 #include "platform/dive/dive.h"
 #include "platform/dive/dive_target.h"
 #include "platform/dos/dos.h"
@@ -30,9 +31,7 @@
 #include <thread>
 #include <vector>
 
-namespace worker_test {
-
-using Watchdog = vortexa::testing::Watchdog;
+namespace vortexa::testing {
 
 // What the image looked like when the render thread asked for the blitter: it waits in that
 // send, so the main thread may read the job and the image then.
@@ -164,12 +163,8 @@ class RenderThreadHarness : public ::testing::Test {
         workerState.controlPanel = panel;
         renderState.abortRender = 0;
         workerState.renderQueue = NULLHANDLE;
-        {
-            // A size the start-up reset keeps, so that the first render is small.
-            std::lock_guard<std::mutex> lock(renderState.viewLock);
-            renderState.imageWidth = 64;
-            renderState.imageHeight = 64;
-        }
+        // A size the start-up reset keeps, so that the first render is small.
+        ChangeView({.imageWidth = 64, .imageHeight = 64});
         previousSink = SetDiagSink(RecordDiag);
 
         ASSERT_EQ(DosCreateThread(&renderThread, RenderThreadMain, 0, CREATE_READY, 32000),
@@ -246,13 +241,7 @@ class RenderThreadHarness : public ::testing::Test {
 
     // Makes the next requests render view (x, y, range) with this limit and size.
     static void SetView(double x, double y, double range, int32_t maxIter, int32_t size) {
-        std::lock_guard<std::mutex> lock(renderState.viewLock);
-        renderState.xStart = x;
-        renderState.yStart = y;
-        renderState.xRange = range;
-        renderState.maxIter = maxIter;
-        renderState.imageWidth = size;
-        renderState.imageHeight = size;
+        ChangeView({ViewParams{x, y, range}, maxIter, size, size});
     }
 
     // A render that lasts many seconds in full (a deep view at the largest size and limit), so
@@ -275,4 +264,4 @@ class RenderThreadHarness : public ::testing::Test {
     DIVE_TARGET memoryTarget{};
 };
 
-} // namespace worker_test
+} // namespace vortexa::testing

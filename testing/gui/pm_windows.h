@@ -1,24 +1,20 @@
-// Shared by this folder's tests: a watchdog that fails a hanging test instead of waiting
-// forever, and a small window class whose procedure logs what reaches it.
+// Test support for the window layer's tests: window procedures that log or record what reaches
+// them, and a drain of the calling thread's queue.
 #pragma once
 
 #include "platform/pm/pm.h"
-#include "testing/core/watchdog.h"
 
-#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
-namespace pmtest {
-
-using Watchdog = vortexa::testing::Watchdog;
+namespace vortexa::testing {
 
 // What the logging procedure saw, in order, from any thread.
 struct Log {
@@ -48,10 +44,6 @@ inline MRESULT LoggingProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     }
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
-
-} // namespace pmtest
-
-namespace pmtest {
 
 // Every message a procedure saw, with its parameters.
 struct Seen {
@@ -105,4 +97,4 @@ inline bool UseOffscreenScreen(int width, int height) {
     return setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + path).c_str(), 1) == 0;
 }
 
-} // namespace pmtest
+} // namespace vortexa::testing

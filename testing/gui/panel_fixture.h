@@ -15,6 +15,7 @@
 #include "platform/pm/qt/qt_access.h"
 #include "resources/dialog.h"
 #include "resources/resources.h"
+#include "testing/core/diag_log.h"
 #include "worker/render_thread.h"
 #include "worker/window_sizer.h"
 #include "worker/worker_state.h"
@@ -30,10 +31,11 @@
 
 #include <chrono>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+namespace vortexa::testing {
 
 class PanelFixture : public ::testing::Test {
   protected:
@@ -49,20 +51,8 @@ class PanelFixture : public ::testing::Test {
     }
 
     // PrintDiag lines, from any thread.
-    static std::mutex diagLock;
-    static std::vector<std::string> diag;
-    static void RecordDiag(const char* line) {
-        std::lock_guard<std::mutex> lock(diagLock);
-        diag.emplace_back(line);
-    }
-    static std::vector<std::string> DiagLines() {
-        std::lock_guard<std::mutex> lock(diagLock);
-        return diag;
-    }
-    static void ClearDiag() {
-        std::lock_guard<std::mutex> lock(diagLock);
-        diag.clear();
-    }
+    static std::vector<std::string> DiagLines() { return DiagLog::Instance().Texts(); }
+    static void ClearDiag() { DiagLog::Instance().Clear(); }
 
     void SetUp() override {
         hab = WinInitialize(0);
@@ -84,7 +74,7 @@ class PanelFixture : public ::testing::Test {
         displayState.mainClient = client;
         workerState.renderQueue = hmq;
         ClearDiag();
-        previousSink = SetDiagSink(RecordDiag);
+        previousSink = SetDiagSink(DiagLog::Sink);
         panel = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, ControlPanelProc, NULLHANDLE,
                            IDD_CONTROLPANEL, nullptr);
         ASSERT_NE(panel, NULLHANDLE);
@@ -114,11 +104,7 @@ class PanelFixture : public ::testing::Test {
 
     // The state as start-up leaves it: 640 x 640, the default view, seed 4, one history entry.
     static void StartUpState() {
-        {
-            std::lock_guard<std::mutex> lock(renderState.viewLock);
-            renderState.imageWidth = 0;
-            renderState.imageHeight = 0;
-        }
+        ChangeView({.imageWidth = 0, .imageHeight = 0});
         ResetView();
         renderState.pointsComputed = 0;
         renderState.pointsFilled = 0;
@@ -135,15 +121,10 @@ class PanelFixture : public ::testing::Test {
     }
 
     static void SetView(double xStart, double yStart, double xRange) {
-        std::lock_guard<std::mutex> lock(renderState.viewLock);
-        renderState.xStart = xStart;
-        renderState.yStart = yStart;
-        renderState.xRange = xRange;
+        ChangeView({.view = ViewParams{xStart, yStart, xRange}});
     }
     static void SetSize(int32_t width, int32_t height) {
-        std::lock_guard<std::mutex> lock(renderState.viewLock);
-        renderState.imageWidth = width;
-        renderState.imageHeight = height;
+        ChangeView({.imageWidth = width, .imageHeight = height});
     }
 
     // Runs Qt's events and the panel's messages until nothing is left; counts render
@@ -233,5 +214,4 @@ class PanelFixture : public ::testing::Test {
     DiagSink previousSink = nullptr;
 };
 
-inline std::mutex PanelFixture::diagLock;
-inline std::vector<std::string> PanelFixture::diag;
+} // namespace vortexa::testing

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "resources/dialog.h"
-#include "stress/stress_support.h"
+#include "testing/gui/program_driver.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
@@ -15,7 +15,7 @@
 #include <random>
 #include <string>
 
-namespace stress {
+namespace vortexa::testing {
 
 class RandomActions {
   public:
@@ -301,4 +301,4 @@ class RandomActions {
     std::map<std::string, int> counts_;
 };
 
-} // namespace stress
+} // namespace vortexa::testing
