@@ -122,7 +122,7 @@ MRESULT MainWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_CLOSE:
         // The program still ends: only the next start's placement is lost.
         if (!WinStoreWindowPos("Kaleidra", "WinPos", displayState.mainFrame))
-            PrintDiag("Window position not stored: the configuration folder cannot be written\n");
+            PrintDiag("Window position not stored: the profile cannot be written\n");
         WinPostMsg(hwnd, WM_QUIT, MPVOID, MPVOID);
         return 0;
     case WM_ERASEBACKGROUND:
