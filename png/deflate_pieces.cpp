@@ -1,0 +1,91 @@
+#include "png/deflate_pieces.h"
+
+#include <tbb/parallel_for.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr size_t kWindowBytes = 32 * 1024;
+
+struct Piece {
+    std::vector<uint8_t> out;
+    uLong adler = 0;
+    uLong crc = 0;
+    size_t inBytes = 0;
+};
+
+// One piece as raw deflate: the last ends the stream, the others end on a byte boundary (a
+// sync flush) so the next piece's blocks follow it directly.
+void DeflatePiece(const uint8_t* data, size_t begin, size_t end, bool last, int level,
+                  Piece* piece) {
+    z_stream z{};
+    if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+        throw std::bad_alloc();
+    }
+    if (begin > 0) {
+        const size_t from = begin > kWindowBytes ? begin - kWindowBytes : 0;
+        deflateSetDictionary(&z, data + from, static_cast<uInt>(begin - from));
+    }
+    // Room for the worst case, plus the flush marker and the final block.
+    piece->out.resize(deflateBound(&z, static_cast<uLong>(end - begin)) + 16);
+    z.next_in = const_cast<Bytef*>(data + begin);
+    z.avail_in = static_cast<uInt>(end - begin);
+    z.next_out = piece->out.data();
+    z.avail_out = static_cast<uInt>(piece->out.size());
+    const int rc = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
+    const bool done = last ? rc == Z_STREAM_END : rc == Z_OK && z.avail_in == 0;
+    piece->out.resize(piece->out.size() - z.avail_out);
+    deflateEnd(&z);
+    if (!done) {
+        throw std::bad_alloc(); // the bound above leaves room: only memory can fail
+    }
+    piece->adler = adler32(1, data + begin, static_cast<uInt>(end - begin));
+    piece->crc = crc32(0, piece->out.data(), static_cast<uInt>(piece->out.size()));
+    piece->inBytes = end - begin;
+}
+
+} // namespace
+
+std::vector<uint8_t> DeflatePieces(const uint8_t* data, size_t size, int level, size_t pieceBytes,
+                                   uint32_t* crc) {
+    pieceBytes = std::max<size_t>(pieceBytes, 1);
+    const size_t count = std::max<size_t>((size + pieceBytes - 1) / pieceBytes, 1);
+    std::vector<Piece> pieces(count);
+    tbb::parallel_for(size_t{0}, count, [&](size_t k) {
+        const size_t begin = k * pieceBytes;
+        const size_t end = std::min(size, begin + pieceBytes);
+        DeflatePiece(data, begin, end, k + 1 == count, level, &pieces[k]);
+    });
+
+    // The header says deflate with a 32 KiB window and the level's class (RFC 1950).
+    const uint8_t levelClass = level <= 1 ? 0 : level <= 5 ? 1 : level == 6 ? 2 : 3;
+    uint8_t head[2] = {0x78, static_cast<uint8_t>(levelClass << 6)};
+    head[1] = static_cast<uint8_t>(head[1] + (31 - (head[0] * 256 + head[1]) % 31) % 31);
+    size_t total = sizeof head + 4;
+    for (const Piece& p : pieces) {
+        total += p.out.size();
+    }
+    std::vector<uint8_t> stream(total);
+    uint8_t* at = stream.data();
+    std::memcpy(at, head, sizeof head);
+    at += sizeof head;
+    uLong sum = 1;
+    uLong check = crc != nullptr ? crc32(*crc, head, sizeof head) : 0;
+    for (const Piece& p : pieces) {
+        std::memcpy(at, p.out.data(), p.out.size());
+        at += p.out.size();
+        sum = adler32_combine(sum, p.adler, static_cast<z_off_t>(p.inBytes));
+        check = crc32_combine(check, p.crc, static_cast<z_off_t>(p.out.size()));
+    }
+    const uint8_t tail[4] = {static_cast<uint8_t>(sum >> 24), static_cast<uint8_t>(sum >> 16),
+                             static_cast<uint8_t>(sum >> 8), static_cast<uint8_t>(sum)};
+    std::memcpy(at, tail, sizeof tail);
+    if (crc != nullptr) {
+        *crc = static_cast<uint32_t>(crc32(check, tail, sizeof tail));
+    }
+    return stream;
+}

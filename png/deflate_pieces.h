@@ -1,0 +1,19 @@
+// A zlib stream compressed on every core: the input is cut into pieces of a fixed size, each
+// deflated on its own (primed with the 32 KiB before it, as parallel gzip does) and joined into
+// one stream. The pieces do not depend on the number of cores, so neither do the bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// How much input each piece holds: large enough that the seams cost little, small enough that
+// a 2048x2048 image gives every core a few pieces.
+inline constexpr size_t kDeflatePieceBytes = 128 * 1024;
+
+// The zlib stream (RFC 1950) of data[0..size) at the given zlib level (1..9), with pieces of
+// pieceBytes (at least 1). *crc receives the CRC-32 of the stream's bytes continued from its
+// value on entry, so a caller can fold the stream into a chunk's check. Throws std::bad_alloc
+// when memory runs out.
+std::vector<uint8_t> DeflatePieces(const uint8_t* data, size_t size, int level,
+                                   size_t pieceBytes = kDeflatePieceBytes, uint32_t* crc = nullptr);

@@ -1,0 +1,37 @@
+// An 8-bit indexed PNG in memory, as Vortexa's images are shown: a byte per pixel, all 256
+// palette entries in order, the record's texts. The caller writes the bytes to its file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A text chunk's keyword (1 to 79 printable ASCII characters) and its value in UTF-8 (no zero
+// bytes): tEXt when the value is ASCII, iTXt otherwise.
+struct PngText {
+    std::string key;
+    std::string value;
+};
+
+// The row filter before deflate (the PNG filter types; adaptive picks one per row).
+enum class PngFilter { None, Sub, Up, Average, Paeth, Adaptive };
+
+struct PngEncoding {
+    int level = 0;                      // zlib level; 0 takes kPngLevel
+    PngFilter filter = PngFilter::None; // measured best for these images, see png/README.md
+};
+inline constexpr int kPngLevel = 6;
+
+// The PNG of width x height bytes (each 1..2^31-1), image row 0 at the bottom of the picture
+// (the program's rows run up the imaginary axis). palette[k] is 0x??RRGGBB: the top byte holds
+// the palette's options, not alpha, and is not written. The texts come before the image data,
+// in the order given. Throws std::bad_alloc when memory runs out, std::invalid_argument for a
+// size or keyword that PNG cannot hold.
+std::vector<uint8_t> EncodeIndexedPng(const uint8_t* image, int32_t width, int32_t height,
+                                      const uint32_t* palette, const std::vector<PngText>& texts,
+                                      PngEncoding encoding = {});
+
+// The filtered scanlines that EncodeIndexedPng deflates: per picture row, its filter type and
+// width bytes. For tests and for measuring the filters.
+std::vector<uint8_t> FilterIndexedRows(const uint8_t* image, int32_t width, int32_t height,
+                                       PngFilter filter);
