@@ -20,10 +20,11 @@ struct Piece {
 
 // One piece as raw deflate: the last ends the stream, the others end on a byte boundary (a
 // sync flush) so the next piece's blocks follow it directly.
-void DeflatePiece(const uint8_t* data, size_t begin, size_t end, bool last, int level,
-                  Piece* piece) {
+void DeflatePiece(const uint8_t* data, size_t begin, size_t end, bool last,
+                  DeflateSettings settings, Piece* piece) {
     z_stream z{};
-    if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    if (deflateInit2(&z, settings.level, Z_DEFLATED, -15, 8,
+                     settings.runs ? Z_RLE : Z_DEFAULT_STRATEGY) != Z_OK) {
         throw std::bad_alloc();
     }
     if (begin > 0) {
@@ -50,19 +51,24 @@ void DeflatePiece(const uint8_t* data, size_t begin, size_t end, bool last, int 
 
 } // namespace
 
-std::vector<uint8_t> DeflatePieces(const uint8_t* data, size_t size, int level, size_t pieceBytes,
-                                   uint32_t* crc) {
+std::vector<uint8_t> DeflatePieces(const uint8_t* data, size_t size, DeflateSettings settings,
+                                   size_t pieceBytes, uint32_t* crc) {
     pieceBytes = std::max<size_t>(pieceBytes, 1);
     const size_t count = std::max<size_t>((size + pieceBytes - 1) / pieceBytes, 1);
     std::vector<Piece> pieces(count);
     tbb::parallel_for(size_t{0}, count, [&](size_t k) {
         const size_t begin = k * pieceBytes;
         const size_t end = std::min(size, begin + pieceBytes);
-        DeflatePiece(data, begin, end, k + 1 == count, level, &pieces[k]);
+        DeflatePiece(data, begin, end, k + 1 == count, settings, &pieces[k]);
     });
 
-    // The header says deflate with a 32 KiB window and the level's class (RFC 1950).
-    const uint8_t levelClass = level <= 1 ? 0 : level <= 5 ? 1 : level == 6 ? 2 : 3;
+    // The header says deflate with a 32 KiB window and the level's class (RFC 1950), as zlib
+    // writes it.
+    const int level = settings.level;
+    const uint8_t levelClass = settings.runs || level <= 1 ? 0
+                               : level <= 5                ? 1
+                               : level == 6                ? 2
+                                                           : 3;
     uint8_t head[2] = {0x78, static_cast<uint8_t>(levelClass << 6)};
     head[1] = static_cast<uint8_t>(head[1] + (31 - (head[0] * 256 + head[1]) % 31) % 31);
     size_t total = sizeof head + 4;

@@ -11,9 +11,17 @@
 // a 2048x2048 image gives every core a few pieces.
 inline constexpr size_t kDeflatePieceBytes = 128 * 1024;
 
-// The zlib stream (RFC 1950) of data[0..size) at the given zlib level (1..9), with pieces of
+// How each piece is deflated: a zlib level (1..9), and whether matches are only runs of the
+// byte before (zlib's run-length strategy: fast, and for rows filtered against the row above,
+// smaller than level 6 on Vortexa's images).
+struct DeflateSettings {
+    int level = 6;
+    bool runs = false;
+};
+
+// The zlib stream (RFC 1950) of data[0..size) deflated with the settings, in pieces of
 // pieceBytes (at least 1). *crc receives the CRC-32 of the stream's bytes continued from its
 // value on entry, so a caller can fold the stream into a chunk's check. Throws std::bad_alloc
 // when memory runs out.
-std::vector<uint8_t> DeflatePieces(const uint8_t* data, size_t size, int level,
+std::vector<uint8_t> DeflatePieces(const uint8_t* data, size_t size, DeflateSettings settings,
                                    size_t pieceBytes = kDeflatePieceBytes, uint32_t* crc = nullptr);

@@ -161,9 +161,8 @@ std::vector<uint8_t> EncodeIndexedPng(const uint8_t* image, int32_t width, int32
                                       PngEncoding encoding) {
     const std::vector<uint8_t> rows = FilterIndexedRows(image, width, height, encoding.filter);
     uint32_t crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>("IDAT"), 4));
-    const int level = encoding.level != 0 ? encoding.level : kPngLevel;
     const std::vector<uint8_t> stream =
-        DeflatePieces(rows.data(), rows.size(), level, kDeflatePieceBytes, &crc);
+        DeflatePieces(rows.data(), rows.size(), encoding.deflate, kDeflatePieceBytes, &crc);
     if (stream.size() > 0x7fffffffu) {
         throw std::invalid_argument("PNG image data over 2 GiB");
     }

@@ -2,6 +2,8 @@
 // palette entries in order, the record's texts. The caller writes the bytes to its file.
 #pragma once
 
+#include "png/deflate_pieces.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,11 +18,13 @@ struct PngText {
 // The row filter before deflate (the PNG filter types; adaptive picks one per row).
 enum class PngFilter { None, Sub, Up, Average, Paeth, Adaptive };
 
+// The defaults were measured on the start-up view and the seven demo views at 2048x2048: rows
+// filtered against the row above and deflated as runs give files 0.77 to 0.98 of the size of
+// zlib level 6 without filters, for a third of its time (png/README.md).
 struct PngEncoding {
-    int level = 0;                      // zlib level; 0 takes kPngLevel
-    PngFilter filter = PngFilter::None; // measured best for these images, see png/README.md
+    PngFilter filter = PngFilter::Up;
+    DeflateSettings deflate = {6, true};
 };
-inline constexpr int kPngLevel = 6;
 
 // The PNG of width x height bytes (each 1..2^31-1), image row 0 at the bottom of the picture
 // (the program's rows run up the imaginary axis). palette[k] is 0x??RRGGBB: the top byte holds

@@ -146,7 +146,8 @@ TEST(PngWrite, QtAndLibpngDecodeThePixelsPaletteAndTextsGiven) {
                      std::to_string(static_cast<int>(c.filter)));
         const std::vector<uint8_t> image = TestImage(c.width, c.height, c.width * 31 + c.height);
         const std::vector<uint8_t> file =
-            EncodeIndexedPng(image.data(), c.width, c.height, palette.data(), texts, {0, c.filter});
+            EncodeIndexedPng(image.data(), c.width, c.height, palette.data(), texts,
+                             {c.filter, {6, c.filter == PngFilter::Up}});
         // Picture row 0 is image row height - 1.
         std::vector<uint8_t> expected;
         for (int32_t y = c.height - 1; y >= 0; y--) {
@@ -214,14 +215,16 @@ std::vector<uint8_t> Inflated(const std::vector<uint8_t>& stream, size_t size) {
 TEST(DeflatePieces, OneValidStreamWhateverTheCoresAndPieces) {
     const std::vector<uint8_t> data = TestImage(1500, 700, 5);
     for (const size_t piece : {size_t{1} << 40, kDeflatePieceBytes, size_t{40000}, size_t{4099}}) {
-        for (const int level : {1, 6, 9}) {
-            SCOPED_TRACE("piece " + std::to_string(piece) + " level " + std::to_string(level));
+        for (const DeflateSettings settings :
+             {DeflateSettings{1, false}, DeflateSettings{9, false}, DeflateSettings{6, true}}) {
+            SCOPED_TRACE("piece " + std::to_string(piece) + " level " +
+                         std::to_string(settings.level) + (settings.runs ? " runs" : ""));
             uint32_t crc = 0;
             const std::vector<uint8_t> many =
-                DeflatePieces(data.data(), data.size(), level, piece, &crc);
+                DeflatePieces(data.data(), data.size(), settings, piece, &crc);
             std::vector<uint8_t> one;
             tbb::task_arena(1).execute(
-                [&] { one = DeflatePieces(data.data(), data.size(), level, piece); });
+                [&] { one = DeflatePieces(data.data(), data.size(), settings, piece); });
             // The bytes do not depend on the number of threads.
             EXPECT_TRUE(many == one);
             EXPECT_TRUE(Inflated(many, data.size()) == data);
@@ -231,7 +234,7 @@ TEST(DeflatePieces, OneValidStreamWhateverTheCoresAndPieces) {
     // Tiny inputs, pieces of a byte: every seam is a flush, the stream still whole.
     for (const size_t size : {size_t{0}, size_t{1}, size_t{5}}) {
         const std::vector<uint8_t> small(data.begin(), data.begin() + size);
-        EXPECT_TRUE(Inflated(DeflatePieces(small.data(), size, 6, 1), size) == small);
+        EXPECT_TRUE(Inflated(DeflatePieces(small.data(), size, {}, 1), size) == small);
     }
 }
 
