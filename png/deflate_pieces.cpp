@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 
 namespace {
@@ -12,7 +13,8 @@ namespace {
 constexpr size_t kWindowBytes = 32 * 1024;
 
 struct Piece {
-    std::vector<uint8_t> out;
+    std::unique_ptr<uint8_t[]> out; // not cleared: deflate writes what is kept
+    size_t outBytes = 0;
     uLong adler = 0;
     uLong crc = 0;
     size_t inBytes = 0;
@@ -32,27 +34,28 @@ void DeflatePiece(const uint8_t* data, size_t begin, size_t end, bool last,
         deflateSetDictionary(&z, data + from, static_cast<uInt>(begin - from));
     }
     // Room for the worst case, plus the flush marker and the final block.
-    piece->out.resize(deflateBound(&z, static_cast<uLong>(end - begin)) + 16);
+    const size_t room = deflateBound(&z, static_cast<uLong>(end - begin)) + 16;
+    piece->out.reset(new uint8_t[room]);
     z.next_in = const_cast<Bytef*>(data + begin);
     z.avail_in = static_cast<uInt>(end - begin);
-    z.next_out = piece->out.data();
-    z.avail_out = static_cast<uInt>(piece->out.size());
+    z.next_out = piece->out.get();
+    z.avail_out = static_cast<uInt>(room);
     const int rc = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
     const bool done = last ? rc == Z_STREAM_END : rc == Z_OK && z.avail_in == 0;
-    piece->out.resize(piece->out.size() - z.avail_out);
+    piece->outBytes = room - z.avail_out;
     deflateEnd(&z);
     if (!done) {
         throw std::bad_alloc(); // the bound above leaves room: only memory can fail
     }
     piece->adler = adler32(1, data + begin, static_cast<uInt>(end - begin));
-    piece->crc = crc32(0, piece->out.data(), static_cast<uInt>(piece->out.size()));
+    piece->crc = crc32(0, piece->out.get(), static_cast<uInt>(piece->outBytes));
     piece->inBytes = end - begin;
 }
 
 } // namespace
 
-std::vector<uint8_t> DeflatePieces(const uint8_t* data, size_t size, DeflateSettings settings,
-                                   size_t pieceBytes, uint32_t* crc) {
+uint32_t DeflatePieces(const uint8_t* data, size_t size, DeflateSettings settings,
+                       std::vector<uint8_t>* out, size_t pieceBytes, uint32_t crc) {
     pieceBytes = std::max<size_t>(pieceBytes, 1);
     const size_t count = std::max<size_t>((size + pieceBytes - 1) / pieceBytes, 1);
     std::vector<Piece> pieces(count);
@@ -73,25 +76,23 @@ std::vector<uint8_t> DeflatePieces(const uint8_t* data, size_t size, DeflateSett
     head[1] = static_cast<uint8_t>(head[1] + (31 - (head[0] * 256 + head[1]) % 31) % 31);
     size_t total = sizeof head + 4;
     for (const Piece& p : pieces) {
-        total += p.out.size();
+        total += p.outBytes;
     }
-    std::vector<uint8_t> stream(total);
-    uint8_t* at = stream.data();
+    const size_t start = out->size();
+    out->resize(start + total);
+    uint8_t* at = out->data() + start;
     std::memcpy(at, head, sizeof head);
     at += sizeof head;
     uLong sum = 1;
-    uLong check = crc != nullptr ? crc32(*crc, head, sizeof head) : 0;
+    uLong check = crc32(crc, head, sizeof head);
     for (const Piece& p : pieces) {
-        std::memcpy(at, p.out.data(), p.out.size());
-        at += p.out.size();
+        std::memcpy(at, p.out.get(), p.outBytes);
+        at += p.outBytes;
         sum = adler32_combine(sum, p.adler, static_cast<z_off_t>(p.inBytes));
-        check = crc32_combine(check, p.crc, static_cast<z_off_t>(p.out.size()));
+        check = crc32_combine(check, p.crc, static_cast<z_off_t>(p.outBytes));
     }
     const uint8_t tail[4] = {static_cast<uint8_t>(sum >> 24), static_cast<uint8_t>(sum >> 16),
                              static_cast<uint8_t>(sum >> 8), static_cast<uint8_t>(sum)};
     std::memcpy(at, tail, sizeof tail);
-    if (crc != nullptr) {
-        *crc = static_cast<uint32_t>(crc32(check, tail, sizeof tail));
-    }
-    return stream;
+    return static_cast<uint32_t>(crc32(check, tail, sizeof tail));
 }

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -90,11 +91,23 @@ void FilterRow(int type, const uint8_t* line, const uint8_t* prior, size_t width
             o[x] = static_cast<uint8_t>(line[x] - line[x - 1]);
         }
         break;
-    case 2:
-        for (size_t x = 0; x < width; x++) {
+    case 2: {
+        // Eight bytes at a time, each subtracted without a borrow into the next: the default
+        // filter, so its cost is the writer's.
+        constexpr uint64_t kHigh = 0x8080808080808080u;
+        size_t x = 0;
+        for (; x + 8 <= width; x += 8) {
+            uint64_t a, b;
+            std::memcpy(&a, line + x, 8);
+            std::memcpy(&b, prior + x, 8);
+            const uint64_t d = ((a | kHigh) - (b & ~kHigh)) ^ ((a ^ ~b) & kHigh);
+            std::memcpy(o + x, &d, 8);
+        }
+        for (; x < width; x++) {
             o[x] = static_cast<uint8_t>(line[x] - prior[x]);
         }
         break;
+    }
     case 3:
         o[0] = static_cast<uint8_t>(line[0] - prior[0] / 2);
         for (size_t x = 1; x < width; x++) {
@@ -130,14 +143,13 @@ void FilterRowAdaptive(const uint8_t* line, const uint8_t* prior, size_t width, 
 
 } // namespace
 
-std::vector<uint8_t> FilterIndexedRows(const uint8_t* image, int32_t width, int32_t height,
-                                       PngFilter filter) {
-    if (width < 1 || height < 1) {
-        throw std::invalid_argument("PNG of at least 1x1 pixels");
-    }
+namespace {
+
+// The filtered scanlines into rows (height * (width + 1) bytes), a band of rows per task.
+void FilterRowsInto(const uint8_t* image, int32_t width, int32_t height, PngFilter filter,
+                    uint8_t* rows) {
     const size_t w = static_cast<size_t>(width);
     const size_t h = static_cast<size_t>(height);
-    std::vector<uint8_t> rows(h * (w + 1));
     const std::vector<uint8_t> zeros(w, 0);
     tbb::parallel_for(tbb::blocked_range<size_t>(0, h, 64), [&](const auto& range) {
         std::vector<uint8_t> trial;
@@ -145,7 +157,7 @@ std::vector<uint8_t> FilterIndexedRows(const uint8_t* image, int32_t width, int3
             // Picture row y is image row h - 1 - y; the row above it is the next image row.
             const uint8_t* line = image + (h - 1 - y) * w;
             const uint8_t* prior = y == 0 ? zeros.data() : line + w;
-            uint8_t* out = rows.data() + y * (w + 1);
+            uint8_t* out = rows + y * (w + 1);
             if (filter == PngFilter::Adaptive) {
                 FilterRowAdaptive(line, prior, w, out, &trial);
             } else {
@@ -153,22 +165,33 @@ std::vector<uint8_t> FilterIndexedRows(const uint8_t* image, int32_t width, int3
             }
         }
     });
+}
+
+void CheckSize(int32_t width, int32_t height) {
+    if (width < 1 || height < 1) {
+        throw std::invalid_argument("PNG of at least 1x1 pixels");
+    }
+}
+
+} // namespace
+
+std::vector<uint8_t> FilterIndexedRows(const uint8_t* image, int32_t width, int32_t height,
+                                       PngFilter filter) {
+    CheckSize(width, height);
+    std::vector<uint8_t> rows(static_cast<size_t>(height) * (static_cast<size_t>(width) + 1));
+    FilterRowsInto(image, width, height, filter, rows.data());
     return rows;
 }
 
 std::vector<uint8_t> EncodeIndexedPng(const uint8_t* image, int32_t width, int32_t height,
                                       const uint32_t* palette, const std::vector<PngText>& texts,
                                       PngEncoding encoding) {
-    const std::vector<uint8_t> rows = FilterIndexedRows(image, width, height, encoding.filter);
-    uint32_t crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>("IDAT"), 4));
-    const std::vector<uint8_t> stream =
-        DeflatePieces(rows.data(), rows.size(), encoding.deflate, kDeflatePieceBytes, &crc);
-    if (stream.size() > 0x7fffffffu) {
-        throw std::invalid_argument("PNG image data over 2 GiB");
-    }
-
+    CheckSize(width, height);
+    // Not cleared first: every byte is written by the filter, each page first by its task.
+    const size_t size = static_cast<size_t>(height) * (static_cast<size_t>(width) + 1);
+    const std::unique_ptr<uint8_t[]> rows(new uint8_t[size]);
+    FilterRowsInto(image, width, height, encoding.filter, rows.get());
     std::vector<uint8_t> out;
-    out.reserve(stream.size() + 2048);
     const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     out.insert(out.end(), signature, signature + 8);
 
@@ -199,9 +222,19 @@ std::vector<uint8_t> EncodeIndexedPng(const uint8_t* image, int32_t width, int32
         PutText(&out, text);
     }
 
-    Put32(&out, static_cast<uint32_t>(stream.size()));
+    // The image data in one IDAT, its length filled in once the stream is there.
+    const size_t idat = out.size();
+    Put32(&out, 0);
     out.insert(out.end(), {'I', 'D', 'A', 'T'});
-    out.insert(out.end(), stream.begin(), stream.end());
+    const uint32_t crc = DeflatePieces(rows.get(), size, encoding.deflate, &out, kDeflatePieceBytes,
+                                       static_cast<uint32_t>(crc32(0, out.data() + idat + 4, 4)));
+    const size_t streamBytes = out.size() - idat - 8;
+    if (streamBytes > 0x7fffffffu) {
+        throw std::invalid_argument("PNG image data over 2 GiB");
+    }
+    for (int k = 0; k < 4; k++) {
+        out[idat + k] = static_cast<uint8_t>(streamBytes >> (24 - 8 * k));
+    }
     Put32(&out, crc);
     PutChunk(&out, "IEND", nullptr, 0);
     return out;

@@ -219,12 +219,11 @@ TEST(DeflatePieces, OneValidStreamWhateverTheCoresAndPieces) {
              {DeflateSettings{1, false}, DeflateSettings{9, false}, DeflateSettings{6, true}}) {
             SCOPED_TRACE("piece " + std::to_string(piece) + " level " +
                          std::to_string(settings.level) + (settings.runs ? " runs" : ""));
-            uint32_t crc = 0;
-            const std::vector<uint8_t> many =
-                DeflatePieces(data.data(), data.size(), settings, piece, &crc);
+            std::vector<uint8_t> many;
+            const uint32_t crc = DeflatePieces(data.data(), data.size(), settings, &many, piece);
             std::vector<uint8_t> one;
             tbb::task_arena(1).execute(
-                [&] { one = DeflatePieces(data.data(), data.size(), settings, piece); });
+                [&] { DeflatePieces(data.data(), data.size(), settings, &one, piece); });
             // The bytes do not depend on the number of threads.
             EXPECT_TRUE(many == one);
             EXPECT_TRUE(Inflated(many, data.size()) == data);
@@ -234,7 +233,9 @@ TEST(DeflatePieces, OneValidStreamWhateverTheCoresAndPieces) {
     // Tiny inputs, pieces of a byte: every seam is a flush, the stream still whole.
     for (const size_t size : {size_t{0}, size_t{1}, size_t{5}}) {
         const std::vector<uint8_t> small(data.begin(), data.begin() + size);
-        EXPECT_TRUE(Inflated(DeflatePieces(small.data(), size, {}, 1), size) == small);
+        std::vector<uint8_t> stream;
+        DeflatePieces(small.data(), size, {}, &stream, 1);
+        EXPECT_TRUE(Inflated(stream, size) == small);
     }
 }
 
