@@ -1,6 +1,7 @@
 #include "png/deflate_pieces.h"
 
-#include <tbb/parallel_for.h>
+#include "png/every_core.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -55,15 +56,19 @@ void DeflatePiece(const uint8_t* data, size_t begin, size_t end, bool last,
 } // namespace
 
 uint32_t DeflatePieces(const uint8_t* data, size_t size, DeflateSettings settings,
-                       std::vector<uint8_t>* out, size_t pieceBytes, uint32_t crc) {
+                       std::vector<uint8_t>* out, size_t pieceBytes, uint32_t crc,
+                       unsigned threads) {
     pieceBytes = std::max<size_t>(pieceBytes, 1);
     const size_t count = std::max<size_t>((size + pieceBytes - 1) / pieceBytes, 1);
     std::vector<Piece> pieces(count);
-    tbb::parallel_for(size_t{0}, count, [&](size_t k) {
-        const size_t begin = k * pieceBytes;
-        const size_t end = std::min(size, begin + pieceBytes);
-        DeflatePiece(data, begin, end, k + 1 == count, settings, &pieces[k]);
-    });
+    OnEveryCore(
+        count,
+        [&](size_t k) {
+            const size_t begin = k * pieceBytes;
+            const size_t end = std::min(size, begin + pieceBytes);
+            DeflatePiece(data, begin, end, k + 1 == count, settings, &pieces[k]);
+        },
+        threads);
 
     // The header says deflate with a 32 KiB window and the level's class (RFC 1950), as zlib
     // writes it.

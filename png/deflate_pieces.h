@@ -20,9 +20,9 @@ struct DeflateSettings {
 };
 
 // Appends to *out the zlib stream (RFC 1950) of data[0..size) deflated with the settings, in
-// pieces of pieceBytes (at least 1), and returns the CRC-32 of the stream's bytes continued
-// from crc, so a caller can fold the stream into a chunk's check. Throws std::bad_alloc when
-// memory runs out.
+// pieces of pieceBytes (at least 1) on up to threads threads (0: one per core), and returns the
+// CRC-32 of the stream's bytes continued from crc, so a caller can fold the stream into a chunk's
+// check. Throws std::bad_alloc when memory runs out.
 uint32_t DeflatePieces(const uint8_t* data, size_t size, DeflateSettings settings,
                        std::vector<uint8_t>* out, size_t pieceBytes = kDeflatePieceBytes,
-                       uint32_t crc = 0);
+                       uint32_t crc = 0, unsigned threads = 0);

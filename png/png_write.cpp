@@ -2,10 +2,11 @@
 
 #include "png/deflate_pieces.h"
 
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
+#include "png/every_core.h"
+
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -147,13 +148,14 @@ namespace {
 
 // The filtered scanlines into rows (height * (width + 1) bytes), a band of rows per task.
 void FilterRowsInto(const uint8_t* image, int32_t width, int32_t height, PngFilter filter,
-                    uint8_t* rows) {
+                    uint8_t* rows, unsigned threads) {
     const size_t w = static_cast<size_t>(width);
     const size_t h = static_cast<size_t>(height);
     const std::vector<uint8_t> zeros(w, 0);
-    tbb::parallel_for(tbb::blocked_range<size_t>(0, h, 64), [&](const auto& range) {
+    constexpr size_t kBand = 64;
+    const auto filterBand = [&](size_t band) {
         std::vector<uint8_t> trial;
-        for (size_t y = range.begin(); y < range.end(); y++) {
+        for (size_t y = band * kBand; y < std::min(h, band * kBand + kBand); y++) {
             // Picture row y is image row h - 1 - y; the row above it is the next image row.
             const uint8_t* line = image + (h - 1 - y) * w;
             const uint8_t* prior = y == 0 ? zeros.data() : line + w;
@@ -164,7 +166,8 @@ void FilterRowsInto(const uint8_t* image, int32_t width, int32_t height, PngFilt
                 FilterRow(static_cast<int>(filter), line, prior, w, out);
             }
         }
-    });
+    };
+    OnEveryCore((h + kBand - 1) / kBand, filterBand, threads);
 }
 
 void CheckSize(int32_t width, int32_t height) {
@@ -179,7 +182,7 @@ std::vector<uint8_t> FilterIndexedRows(const uint8_t* image, int32_t width, int3
                                        PngFilter filter) {
     CheckSize(width, height);
     std::vector<uint8_t> rows(static_cast<size_t>(height) * (static_cast<size_t>(width) + 1));
-    FilterRowsInto(image, width, height, filter, rows.data());
+    FilterRowsInto(image, width, height, filter, rows.data(), 0);
     return rows;
 }
 
@@ -190,7 +193,7 @@ std::vector<uint8_t> EncodeIndexedPng(const uint8_t* image, int32_t width, int32
     // Not cleared first: every byte is written by the filter, each page first by its task.
     const size_t size = static_cast<size_t>(height) * (static_cast<size_t>(width) + 1);
     const std::unique_ptr<uint8_t[]> rows(new uint8_t[size]);
-    FilterRowsInto(image, width, height, encoding.filter, rows.get());
+    FilterRowsInto(image, width, height, encoding.filter, rows.get(), encoding.threads);
     std::vector<uint8_t> out;
     const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     out.insert(out.end(), signature, signature + 8);
@@ -226,8 +229,9 @@ std::vector<uint8_t> EncodeIndexedPng(const uint8_t* image, int32_t width, int32
     const size_t idat = out.size();
     Put32(&out, 0);
     out.insert(out.end(), {'I', 'D', 'A', 'T'});
-    const uint32_t crc = DeflatePieces(rows.get(), size, encoding.deflate, &out, kDeflatePieceBytes,
-                                       static_cast<uint32_t>(crc32(0, out.data() + idat + 4, 4)));
+    const uint32_t crc =
+        DeflatePieces(rows.get(), size, encoding.deflate, &out, kDeflatePieceBytes,
+                      static_cast<uint32_t>(crc32(0, out.data() + idat + 4, 4)), encoding.threads);
     const size_t streamBytes = out.size() - idat - 8;
     if (streamBytes > 0x7fffffffu) {
         throw std::invalid_argument("PNG image data over 2 GiB");

@@ -24,6 +24,7 @@ enum class PngFilter { None, Sub, Up, Average, Paeth, Adaptive };
 struct PngEncoding {
     PngFilter filter = PngFilter::Up;
     DeflateSettings deflate = {6, true};
+    unsigned threads = 0; // 0: one per core
 };
 
 // The PNG of width x height bytes (each 1..2^31-1), image row 0 at the bottom of the picture

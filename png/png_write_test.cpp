@@ -4,9 +4,6 @@
 #include "png/png_read.h"
 #include "png/png_write.h"
 
-// Before Qt, whose emit macro oneTBB uses as a name.
-#include <tbb/task_arena.h>
-
 #include <QByteArray>
 #include <QImage>
 #include <gtest/gtest.h>
@@ -222,8 +219,7 @@ TEST(DeflatePieces, OneValidStreamWhateverTheCoresAndPieces) {
             std::vector<uint8_t> many;
             const uint32_t crc = DeflatePieces(data.data(), data.size(), settings, &many, piece);
             std::vector<uint8_t> one;
-            tbb::task_arena(1).execute(
-                [&] { DeflatePieces(data.data(), data.size(), settings, &one, piece); });
+            DeflatePieces(data.data(), data.size(), settings, &one, piece, 0, 1);
             // The bytes do not depend on the number of threads.
             EXPECT_TRUE(many == one);
             EXPECT_TRUE(Inflated(many, data.size()) == data);
