@@ -6,12 +6,11 @@
 // vortexa-render --png writes them. Bit 0 set: the rest is the whole file.
 #include "engine/view.h"
 #include "fuzz/fuzz_check.h"
+#include "png/png_write.h"
 #include "tools/render_options.h"
 #include "tools/render_record.h"
 
 #include <QByteArray>
-#include <QGuiApplication>
-#include <QImage>
 #include <QString>
 #include <cmath>
 #include <cstdint>
@@ -38,11 +37,17 @@ QByteArray Part(const uint8_t* data, size_t size, size_t index) {
     return QByteArray();
 }
 
+void WriteFile(const uint8_t* bytes, size_t size) {
+    const QByteArray p = path.toLocal8Bit();
+    const int fd = open(p.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    FUZZ_CHECK(fd >= 0);
+    FUZZ_CHECK(write(fd, bytes, size) == static_cast<ssize_t>(size));
+    close(fd);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    new QGuiApplication(*argc, *argv); // image plug-ins and text codecs, for the whole run
     char dir[] = "/dev/shm/vortexa-fuzz-record-XXXXXX";
     if (mkdtemp(dir) == nullptr) {
         std::perror("mkdtemp");
@@ -57,22 +62,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     const uint8_t form = data[0];
     if (form & 1) {
-        const QByteArray p = path.toLocal8Bit();
-        const int fd = open(p.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        FUZZ_CHECK(fd >= 0);
-        FUZZ_CHECK(write(fd, data + 1, size - 1) == static_cast<ssize_t>(size - 1));
-        close(fd);
+        WriteFile(data + 1, size - 1);
     } else {
-        QImage image(2, 2, QImage::Format_Indexed8);
-        image.setColorCount(2);
-        image.fill(0);
+        const uint8_t image[4] = {};
+        const uint32_t palette[256] = {};
+        std::vector<PngText> texts;
         const char* keys[] = {kViewKey, kIterationsKey, kSizeKey, kSeedKey};
         for (size_t k = 0; k < 4; k++) {
+            const QByteArray value = Part(data + 1, size - 1, k);
             if (!(form & (2u << k)))
-                image.setText(QString::fromLatin1(keys[k]),
-                              QString::fromUtf8(Part(data + 1, size - 1, k)));
+                texts.push_back({keys[k], value.toStdString()});
         }
-        FUZZ_CHECK(image.save(path, "PNG"));
+        const std::vector<uint8_t> png = EncodeIndexedPng(image, 2, 2, palette, texts);
+        WriteFile(png.data(), png.size());
     }
 
     RenderRecord record;

@@ -162,6 +162,18 @@ TEST(RenderFrom, FilesWithoutAGoodRecordAndConflictsExitWith2) {
     const QString fine = dir.filePath("fine.png");
     WritePng(fine, good);
     ASSERT_EQ(RunRender({"--from", fine, "--quiet"}).status, 0);
+    // Qt keeps a text over 40 characters compressed (zTXt): PNGs written so still render.
+    const QString longView = dir.filePath("long.png");
+    WritePng(longView, {{"Vortexa-View", "-0.18315081969671851,1.091565334097969,1.9e-07"},
+                        {"Vortexa-Iterations", "256"},
+                        {"Vortexa-Size", "4x3"},
+                        {"Vortexa-Seed", "startup"}});
+    ASSERT_TRUE(ReadAll(longView).contains("zTXtVortexa-View"));
+    const Result fromLong =
+        RunRender({"--from", longView, "--quiet", "--png", dir.filePath("again.png")});
+    EXPECT_EQ(fromLong.status, 0) << fromLong.err.toStdString();
+    EXPECT_EQ(QImage(dir.filePath("again.png")).text("Vortexa-View").toStdString(),
+              "-0.18315081969671851,1.091565334097969,1.9000000000000001e-07");
 
     const struct {
         const char* name;
@@ -206,6 +218,19 @@ TEST(RenderFrom, FilesWithoutAGoodRecordAndConflictsExitWith2) {
         expectRefusal({"--from", path}, flaw.says);
     }
 
+    // Damage that a PNG reader would only warn about, or print its own lines for.
+    const QByteArray fineBytes = ReadAll(fine);
+    const auto damaged = [&](const char* name, QByteArray bytes) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    };
+    QByteArray badCrc = fineBytes;
+    badCrc[fineBytes.indexOf("tEXt") + 6] = 'x';
+    const QString badCrcPath = damaged("crc.png", badCrc);
+    const QString cutPath = damaged("cut.png", fineBytes.left(fineBytes.indexOf("IDAT") - 20));
+
     QFile notPng(dir.filePath("text.png"));
     ASSERT_TRUE(notPng.open(QIODevice::WriteOnly));
     notPng.write("not an image\n");
@@ -217,6 +242,8 @@ TEST(RenderFrom, FilesWithoutAGoodRecordAndConflictsExitWith2) {
         {{"--from", dir.filePath("missing.png")}, "no such file"},
         {{"--from", dir.path()}, "no such file"},
         {{"--from", notPng.fileName()}, "not a readable PNG"},
+        {{"--from", badCrcPath}, "not a readable PNG image (a bad CRC in a tEXt chunk at byte "},
+        {{"--from", cutPath}, "not a readable PNG image (a tEXt chunk cut short at byte "},
         {{"--from", fine, "--view", "0,0,1"}, "--from and --view"},
         {{"--demo", "1", "--from", fine}, "--from and --demo"},
         {{"--from", fine, "--from", fine}, "--from given more than once"},

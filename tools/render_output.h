@@ -10,8 +10,8 @@
 // first.
 
 // All 256 palette words in order as the colour table; image row 0 at the bottom; the record
-// (when given) in the text chunks, so --from can render the image again. Encoded in memory,
-// so that the bytes reach the disk through the one checked writer. False when there is no
-// memory for it.
+// (when given) in the text chunks, so --from can render the image again. Encoded in memory
+// (png/, on every core), so that the bytes reach the disk through the one checked writer.
+// False when there is no memory for it.
 bool EncodePngImage(QByteArray* png, const uint8_t* image, int32_t width, int32_t height,
                     const uint32_t* palette, const RenderRecord* record = nullptr);

@@ -2,8 +2,10 @@
 
 #include "tools/number_text.h"
 
-#include <QFileInfo>
-#include <QImageReader>
+#include "png/png_read.h"
+
+#include <QFile>
+#include <QMap>
 #include <cstdio>
 
 QString FormatView(double xStart, double yStart, double xRange) {
@@ -12,38 +14,50 @@ QString FormatView(double xStart, double yStart, double xRange) {
     return QString::fromLatin1(text);
 }
 
-void WriteRenderRecord(const RenderRecord& record, QImage* image) {
-    image->setText(QString::fromLatin1(kViewKey),
-                   FormatView(record.xStart, record.yStart, record.xRange));
-    image->setText(QString::fromLatin1(kIterationsKey), QString::number(record.maxIter));
-    image->setText(QString::fromLatin1(kSizeKey),
-                   QStringLiteral("%1x%2").arg(record.width).arg(record.height));
-    image->setText(QString::fromLatin1(kSeedKey), record.haveSeed
-                                                      ? QString::number(record.seed)
-                                                      : QString::fromLatin1(kStartupSeed));
+std::vector<PngText> RenderRecordTexts(const RenderRecord& record) {
+    const auto text = [](const char* key, const QString& value) {
+        return PngText{key, value.toStdString()};
+    };
     // No version here: a newer build must still write the same bytes for the same render.
-    image->setText(QStringLiteral("Software"), QStringLiteral("Vortexa (vortexa-render)"));
+    return {text("Software", QStringLiteral("Vortexa (vortexa-render)")),
+            text(kIterationsKey, QString::number(record.maxIter)),
+            text(kSeedKey, record.haveSeed ? QString::number(record.seed)
+                                           : QString::fromLatin1(kStartupSeed)),
+            text(kSizeKey, QStringLiteral("%1x%2").arg(record.width).arg(record.height)),
+            text(kViewKey, FormatView(record.xStart, record.yStart, record.xRange))};
 }
 
 bool ReadRenderRecord(const QString& path, RenderRecord* record, QString* error) {
     const QString from = QStringLiteral("--from '%1': ").arg(path);
-    if (!QFileInfo(path).isFile()) {
+    const PngTexts png = ReadPngTexts(QFile::encodeName(path).constData());
+    switch (png.status) {
+    case PngReadStatus::Ok:
+        break;
+    case PngReadStatus::NotAFile:
         *error = from + QStringLiteral("no such file; give a PNG written by vortexa-render --png");
         return false;
-    }
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    if (!reader.canRead() || reader.format() != "png") {
+    case PngReadStatus::CannotOpen:
+    case PngReadStatus::NotPng:
         *error = from + QStringLiteral("not a readable PNG image; give a PNG written by "
                                        "vortexa-render --png");
         return false;
+    case PngReadStatus::Damaged:
+        *error = from + QStringLiteral("not a readable PNG image (%1); give a PNG written by "
+                                       "vortexa-render --png")
+                            .arg(QString::fromStdString(png.detail));
+        return false;
     }
+    // As PNG readers have always given them: blanks folded, the last of a repeated key.
+    QMap<QString, QString> texts;
+    for (const PngText& t : png.texts) {
+        texts.insert(QString::fromStdString(t.key), QString::fromStdString(t.value).simplified());
+    }
+    const QString view = texts.value(QString::fromLatin1(kViewKey));
+    const QString iterations = texts.value(QString::fromLatin1(kIterationsKey));
+    const QString size = texts.value(QString::fromLatin1(kSizeKey));
+    const QString seed = texts.value(QString::fromLatin1(kSeedKey));
     // Every key must be there: a PNG from elsewhere, or one whose text was stripped, cannot
     // say which image it shows.
-    const QString view = reader.text(QString::fromLatin1(kViewKey));
-    const QString iterations = reader.text(QString::fromLatin1(kIterationsKey));
-    const QString size = reader.text(QString::fromLatin1(kSizeKey));
-    const QString seed = reader.text(QString::fromLatin1(kSeedKey));
     for (const auto& [key, value] :
          {std::pair{kViewKey, &view}, std::pair{kIterationsKey, &iterations},
           std::pair{kSizeKey, &size}, std::pair{kSeedKey, &seed}}) {

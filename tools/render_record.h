@@ -2,9 +2,11 @@
 // the view, the iteration limit, the size and the colour seed, as PNG text chunks.
 #pragma once
 
-#include <QImage>
+#include "png/png_write.h"
+
 #include <QString>
 #include <cstdint>
+#include <vector>
 
 // The text keys. The view is "XSTART,YSTART,XRANGE" with 17 significant digits ("%.17g"),
 // the same form --view takes, so each double reads back to the very same value.
@@ -29,9 +31,10 @@ struct RenderRecord {
 // "%.17g,%.17g,%.17g" of the view.
 QString FormatView(double xStart, double yStart, double xRange);
 
-// Writes the record and "Software" into the image's text.
-void WriteRenderRecord(const RenderRecord& record, QImage* image);
+// The record and "Software" as the PNG's texts, keys in byte order.
+std::vector<PngText> RenderRecordTexts(const RenderRecord& record);
 
-// Reads the record from a PNG written by WriteRenderRecord. On failure returns false with a
+// Reads the record from the texts of a PNG written with RenderRecordTexts, without decoding
+// its image. On failure returns false with a
 // message that names the file, says what is wrong and what to do.
 bool ReadRenderRecord(const QString& path, RenderRecord* record, QString* error);
