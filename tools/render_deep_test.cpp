@@ -2,6 +2,9 @@
 // choice of the deep engine, and the bounds of what it takes.
 #include "testing/gui/render_process.h"
 
+#include "png/png_write.h"
+
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -36,6 +39,38 @@ TEST(RenderDeep, DeepViewsRenderFromEveryDigitAndOnlyThroughTheDeepEngine) {
     EXPECT_EQ(flat.count(flat[0]), flat.size());
     EXPECT_GT(image.count(image[0]), 0);
     EXPECT_LT(image.count(image[0]), image.size());
+}
+
+// A deep view's PNG records its three numbers in full: --from renders the same image again,
+// and a record whose deep view is not three numbers is refused with one line.
+TEST(RenderDeep, TheRecordOfADeepViewRendersItAgain) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString png = dir.filePath("deep.png");
+    const QString raw = dir.filePath("deep.raw");
+    const QString again = dir.filePath("again.raw");
+    ASSERT_EQ(RunRender({"--size", "64x48", "--iterations", "3000", "--quiet", "--view",
+                         NearI("1e-60"), "--png", png, "--raw", raw})
+                  .status,
+              0);
+    ASSERT_EQ(RunRender({"--from", png, "--raw", again, "--quiet"}).status, 0);
+    EXPECT_EQ(ReadAll(again), ReadAll(raw));
+
+    const std::vector<uint8_t> image(16, 1);
+    const uint32_t palette[256] = {};
+    const QString bad = dir.filePath("bad.png");
+    const std::vector<uint8_t> bytes = EncodeIndexedPng(
+        image.data(), 4, 4, palette,
+        {{"Vortexa-Deep-View", "1,2"}, {"Vortexa-Iterations", "50"}, {"Vortexa-Seed", "startup"},
+         {"Vortexa-Size", "4x4"}, {"Vortexa-View", "0,0,1e-300"}});
+    QFile file(bad);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+    file.close();
+    const Result r = RunRender({"--from", bad, "--raw", again});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(r.err.contains("Vortexa-Deep-View is '1,2'")) << r.err.toStdString();
+    EXPECT_EQ(r.err.count('\n'), 1);
 }
 
 TEST(RenderDeep, LongAndTooDeepViewTextsGetOneLineAndStatus2) {

@@ -354,6 +354,10 @@ void ApplyRenderRecord(const RenderRecord& record, RenderOptions* options) {
     options->xStart = record.xStart;
     options->yStart = record.yStart;
     options->xRange = record.xRange;
+    const QStringList deep = record.deepView.split(QLatin1Char(','));
+    for (int i = 0; i < 3; i++) {
+        options->viewTexts[i] = deep.size() == 3 ? deep[i] : QString();
+    }
     if (!options->haveSize) {
         options->width = record.width;
         options->height = record.height;

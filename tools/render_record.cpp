@@ -2,10 +2,13 @@
 
 #include "tools/number_text.h"
 
+#include "engine/deep/deep_view.h"
+
 #include "png/png_read.h"
 
 #include <QFile>
 #include <QMap>
+#include <QStringList>
 #include <cstdio>
 
 QString FormatView(double xStart, double yStart, double xRange) {
@@ -19,12 +22,34 @@ std::vector<PngText> RenderRecordTexts(const RenderRecord& record) {
         return PngText{key, value.toStdString()};
     };
     // No version here: a newer build must still write the same bytes for the same render.
-    return {text("Software", QStringLiteral("Vortexa (vortexa-render)")),
-            text(kIterationsKey, QString::number(record.maxIter)),
-            text(kSeedKey, record.haveSeed ? QString::number(record.seed)
-                                           : QString::fromLatin1(kStartupSeed)),
-            text(kSizeKey, QStringLiteral("%1x%2").arg(record.width).arg(record.height)),
-            text(kViewKey, FormatView(record.xStart, record.yStart, record.xRange))};
+    std::vector<PngText> texts = {text("Software", QStringLiteral("Vortexa (vortexa-render)"))};
+    if (!record.deepView.isEmpty()) {
+        texts.push_back(text(kDeepViewKey, record.deepView));
+    }
+    for (PngText& t : std::vector<PngText>{
+             text(kIterationsKey, QString::number(record.maxIter)),
+             text(kSeedKey, record.haveSeed ? QString::number(record.seed)
+                                            : QString::fromLatin1(kStartupSeed)),
+             text(kSizeKey, QStringLiteral("%1x%2").arg(record.width).arg(record.height)),
+             text(kViewKey, FormatView(record.xStart, record.yStart, record.xRange))}) {
+        texts.push_back(std::move(t));
+    }
+    return texts;
+}
+
+bool DeepViewTextIsWellFormed(const QString& text) {
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (parts.size() != 3) {
+        return false;
+    }
+    for (int i = 0; i < 3; i++) {
+        BigFloat number;
+        std::string why;
+        if (!ParseDeepNumber(parts[i].toLatin1().constData(), i == 2, &number, &why)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool ReadRenderRecord(const QString& path, RenderRecord* record, QString* error) {
@@ -92,6 +117,10 @@ bool ReadRenderRecord(const QString& path, RenderRecord* record, QString* error)
             return bad(kSeedKey, seed, "a 32-bit integer or 'startup'");
         }
         r.haveSeed = true;
+    }
+    r.deepView = texts.value(QString::fromLatin1(kDeepViewKey));
+    if (!r.deepView.isEmpty() && !DeepViewTextIsWellFormed(r.deepView)) {
+        return bad(kDeepViewKey, r.deepView, "XSTART,YSTART,XRANGE of up to 12000 characters each");
     }
     *record = r;
     return true;

@@ -16,6 +16,9 @@ inline constexpr const char* kSizeKey = "Vortexa-Size";
 // The number given to --seed, or "startup" for the palette the program starts with.
 inline constexpr const char* kSeedKey = "Vortexa-Seed";
 inline constexpr const char* kStartupSeed = "startup";
+// For a view below double precision, beside the doubles of kViewKey: its three numbers with
+// every digit of the render's own values, "XSTART,YSTART,XRANGE".
+inline constexpr const char* kDeepViewKey = "Vortexa-Deep-View";
 
 struct RenderRecord {
     double xStart = 0;
@@ -26,6 +29,7 @@ struct RenderRecord {
     int32_t height = 0;
     bool haveSeed = false; // false: the start-up palette
     int32_t seed = 0;
+    QString deepView; // empty: the doubles are the view
 };
 
 // "%.17g,%.17g,%.17g" of the view.
@@ -33,6 +37,9 @@ QString FormatView(double xStart, double yStart, double xRange);
 
 // The record and "Software" as the PNG's texts, keys in byte order.
 std::vector<PngText> RenderRecordTexts(const RenderRecord& record);
+
+// Three numbers the deep engine takes (ParseDeepNumber), comma-separated.
+bool DeepViewTextIsWellFormed(const QString& text);
 
 // Reads the record from the texts of a PNG written with RenderRecordTexts, without decoding
 // its image. On failure returns false with a

@@ -172,10 +172,16 @@ int Run(int argc, char** argv) {
                              .arg(options.width)
                              .arg(options.height));
     } else {
-        const RenderRecord record{renderState.job.xStart, renderState.job.yStart,
-                                  renderState.job.xRange, renderState.job.maxIter,
-                                  options.width,          options.height,
-                                  options.haveSeed,       options.seed};
+        RenderRecord record{renderState.job.xStart,  renderState.job.yStart, renderState.job.xRange,
+                            renderState.job.maxIter, options.width,          options.height,
+                            options.haveSeed,        options.seed,           {}};
+        // A view held in high precision is recorded with every digit of the render's values.
+        DeepView deep;
+        if (JobDeepView(&deep)) {
+            record.deepView = QString::fromStdString(DeepNumberText(deep.xStart) + "," +
+                                                     DeepNumberText(deep.yStart) + "," +
+                                                     DeepNumberText(deep.xRange));
+        }
         QByteArray png;
         if (!options.pngPath.isEmpty() &&
             !EncodePngImage(&png, renderState.imageBuffer, options.width, options.height,

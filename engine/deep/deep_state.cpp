@@ -22,12 +22,13 @@ void CurrentDeepView(DeepView* out) {
     DeepViewFromDoubles(out, renderState.xStart, renderState.yStart, renderState.xRange);
 }
 
-void JobDeepView(DeepView* out) {
+bool JobDeepView(DeepView* out) {
     const RenderJob& job = renderState.job;
     std::lock_guard<std::mutex> lock(renderState.viewLock);
     if (deepState.present && deepState.serial == job.viewSerial) {
         *out = deepState.view;
-        return;
+        return true;
     }
     DeepViewFromDoubles(out, job.xStart, job.yStart, job.xRange);
+    return false;
 }

@@ -27,5 +27,5 @@ void ChangeDeepView(const DeepView& view, const ViewParams& doubles);
 void CurrentDeepView(DeepView* out);
 
 // The view of the prepared job in high precision: the request's high-precision view when it is
-// still the view the job copied, else the job's doubles exactly. Takes viewLock.
-void JobDeepView(DeepView* out);
+// still the view the job copied (true), else the job's doubles exactly (false). Takes viewLock.
+bool JobDeepView(DeepView* out);
