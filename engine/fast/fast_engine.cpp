@@ -21,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <sys/mman.h>
 #include <vector>
 
 namespace {
@@ -143,23 +144,6 @@ WorkerPool& CurrentPool() {
     return *pool;
 }
 
-// The side image of values computed ahead, kept from render to render (renders follow each
-// other on one thread). Images above 2048 x 2048 render without one rather than take
-// hundreds of megabytes.
-uint16_t* SideImage(int32_t width, int32_t height) {
-    static std::vector<uint16_t> side;
-    const size_t area = static_cast<size_t>(width) * static_cast<size_t>(height);
-    if (area > size_t{2048} * 2048) {
-        return nullptr;
-    }
-    try {
-        side.assign(area, 0);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-    return side.data();
-}
-
 Tally SumSlots(const FastJob& job) {
     Tally totals;
     for (int32_t i = 0; i < job.slotCount; i++) {
@@ -169,6 +153,53 @@ Tally SumSlots(const FastJob& job) {
         totals.escapes += job.slots[i].escapes.load(std::memory_order_relaxed);
     }
     return totals;
+}
+
+// The side image of values computed ahead. Each render takes a fresh mapping: its pages come
+// zeroed from the system when a worker first touches them, so a render pays only for the part
+// of the side image it uses, on the workers, instead of clearing all of it up front (renders
+// follow each other on one thread). Images above 2048 x 2048 render without one rather than
+// take hundreds of megabytes.
+uint16_t* SideImage(int32_t width, int32_t height) {
+    static void* side = nullptr;
+    static size_t sideBytes = 0;
+    if (side != nullptr) {
+        munmap(side, sideBytes);
+        side = nullptr;
+    }
+    const size_t area = static_cast<size_t>(width) * static_cast<size_t>(height);
+    if (area > size_t{2048} * 2048) {
+        return nullptr;
+    }
+    sideBytes = area * sizeof(uint16_t);
+    void* block =
+        mmap(nullptr, sideBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) {
+        return nullptr;
+    }
+    side = block;
+    return static_cast<uint16_t*>(side);
+}
+
+// Whether the rectangle splits into no part large enough to become a task: then it renders on
+// the calling thread, and a small image never starts the workers.
+bool RendersWithoutTasks(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    const int64_t h = (x2 - x1) / 2;
+    const int64_t k = (y2 - y1) / 2;
+    return (h + 1) * (k + 1) < kFastTaskArea;
+}
+
+// Renders the rectangle on the calling thread, with one counter slot of its own.
+Tally RenderHere(FastJob& job, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    static FastCounterSlot slot[1];
+    slot[0].computed.store(0, std::memory_order_relaxed);
+    slot[0].reused.store(0, std::memory_order_relaxed);
+    slot[0].filled.store(0, std::memory_order_relaxed);
+    slot[0].escapes.store(0, std::memory_order_relaxed);
+    job.slots = slot;
+    job.slotCount = 1;
+    FastRenderRect(job, x1, y1, x2, y2);
+    return SumSlots(job);
 }
 
 // The job's counters as they stood before the render plus what the workers added; unsigned
@@ -255,18 +286,16 @@ int32_t FastEngineThreads() {
 }
 
 void FastRenderMirrored(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-    WorkerPool& workers = CurrentPool();
-    if (workers.threads == 0) {
+    // The axis row and the side to render, as RenderMirrored chooses them; the copy runs here
+    // once the workers are done.
+    const MirrorPlan plan = PlanMirror(renderState.yCoord.data(), y1, y2);
+    const bool here = RendersWithoutTasks(x1, plan.first, x2, plan.last);
+    WorkerPool* workers = here ? nullptr : &CurrentPool();
+    if (workers != nullptr && workers->threads == 0) {
         RenderMirrored(x1, y1, x2, y2);
         return;
     }
     const RenderJob before = renderState.job;
-    for (int32_t i = 0; i <= workers.threads; i++) {
-        workers.slots[i].computed.store(0, std::memory_order_relaxed);
-        workers.slots[i].reused.store(0, std::memory_order_relaxed);
-        workers.slots[i].filled.store(0, std::memory_order_relaxed);
-        workers.slots[i].escapes.store(0, std::memory_order_relaxed);
-    }
     FastJob job{};
     job.image = renderState.imageBuffer;
     job.width = before.imageWidth;
@@ -275,14 +304,21 @@ void FastRenderMirrored(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     job.yCoord = renderState.yCoord.data();
     job.limit = IterationLimit(before.maxIter);
     job.abort = &renderState.abortRender;
-    job.slots = workers.slots.get();
-    job.slotCount = workers.threads + 1;
     job.side = SideImage(before.imageWidth, before.imageHeight);
-    // The axis row and the side to render, as RenderMirrored chooses them; the copy runs here
-    // once the workers are done.
-    const MirrorPlan plan = PlanMirror(job.yCoord, y1, y2);
-    RenderOnWorkers(workers, job, before, x1, plan.first, x2, plan.last);
-    StoreCounters(before, SumSlots(job));
+    if (here) {
+        StoreCounters(before, RenderHere(job, x1, plan.first, x2, plan.last));
+    } else {
+        for (int32_t i = 0; i <= workers->threads; i++) {
+            workers->slots[i].computed.store(0, std::memory_order_relaxed);
+            workers->slots[i].reused.store(0, std::memory_order_relaxed);
+            workers->slots[i].filled.store(0, std::memory_order_relaxed);
+            workers->slots[i].escapes.store(0, std::memory_order_relaxed);
+        }
+        job.slots = workers->slots.get();
+        job.slotCount = workers->threads + 1;
+        RenderOnWorkers(*workers, job, before, x1, plan.first, x2, plan.last);
+        StoreCounters(before, SumSlots(job));
+    }
     if (plan.count > 0) {
         MirrorRows(plan.count, plan.axisRow, plan.towardLast);
     }
