@@ -18,6 +18,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -155,30 +156,45 @@ Tally SumSlots(const FastJob& job) {
     return totals;
 }
 
-// The side image of values computed ahead. Each render takes a fresh mapping: its pages come
-// zeroed from the system when a worker first touches them, so a render pays only for the part
-// of the side image it uses, on the workers, instead of clearing all of it up front (renders
-// follow each other on one thread). Images above 2048 x 2048 render without one rather than
-// take hundreds of megabytes.
+// The side image of values computed ahead, kept from render to render (renders follow each
+// other on one thread). A new one is a fresh mapping in huge pages where the system allows:
+// its pages arrive zeroed as the workers first touch them, so the first render (the only one
+// of a command-line run) clears nothing up front; a later render clears the part it uses of
+// the one it keeps, which is cheaper than faulting fresh pages in again. Images above
+// 2048 x 2048 render without one rather than take hundreds of megabytes.
 uint16_t* SideImage(int32_t width, int32_t height) {
-    static void* side = nullptr;
-    static size_t sideBytes = 0;
-    if (side != nullptr) {
-        munmap(side, sideBytes);
-        side = nullptr;
-    }
+    constexpr size_t kHugePage = size_t{2} << 20;
+    static void* mapping = nullptr;
+    static size_t mappedBytes = 0;
+    static uint16_t* side = nullptr;
+    static size_t sideBytes = 0; // what the kept side image holds
     const size_t area = static_cast<size_t>(width) * static_cast<size_t>(height);
     if (area > size_t{2048} * 2048) {
         return nullptr;
     }
-    sideBytes = area * sizeof(uint16_t);
+    const size_t bytes = area * sizeof(uint16_t);
+    if (side != nullptr && bytes <= sideBytes) {
+        std::memset(side, 0, bytes);
+        return side;
+    }
+    if (mapping != nullptr) {
+        munmap(mapping, mappedBytes);
+        mapping = nullptr;
+        side = nullptr;
+    }
+    // Room to start the image on a huge-page boundary.
+    mappedBytes = bytes + kHugePage;
     void* block =
-        mmap(nullptr, sideBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        mmap(nullptr, mappedBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (block == MAP_FAILED) {
         return nullptr;
     }
-    side = block;
-    return static_cast<uint16_t*>(side);
+    mapping = block;
+    const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + kHugePage - 1) & ~(kHugePage - 1);
+    side = reinterpret_cast<uint16_t*>(start);
+    sideBytes = bytes;
+    madvise(side, bytes, MADV_HUGEPAGE);
+    return side;
 }
 
 // Whether the rectangle splits into no part large enough to become a task: then it renders on
