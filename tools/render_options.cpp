@@ -155,6 +155,16 @@ bool ReadThreads(const QString& value, RenderOptions* o, QString* error) {
     return true;
 }
 
+bool ReadPriority(const QString& value, RenderOptions* o, QString* error) {
+    if (value != QLatin1String("idle") && value != QLatin1String("normal")) {
+        *error = QStringLiteral("--priority %1: expected idle or normal; try --priority idle")
+                     .arg(value);
+        return false;
+    }
+    o->idlePriority = value == QLatin1String("idle");
+    return true;
+}
+
 bool ReadQuiet(const QString&, RenderOptions* o, QString*) {
     o->quiet = true;
     return true;
@@ -212,6 +222,10 @@ constexpr Option kOptions[] = {
      Check::Value, ReadEngine},
     {"threads", "N", "Threads of the fast engine (default: one per core; plain uses one).",
      Check::Value, ReadThreads},
+    {"priority", "idle|normal",
+     "Priority of the render's threads: normal (the default), or idle to use only time no other "
+     "program wants.",
+     Check::Value, ReadPriority},
     {"quiet", nullptr, "No diagnostic lines and no progress.", Check::Value, ReadQuiet},
     {"from", "FILE.png",
      "Render again the view, iteration limit, size and colour seed recorded in a PNG of --png. "

@@ -28,7 +28,8 @@ struct RenderOptions {
     QString engine = QStringLiteral("auto");
     int threads = 0; // threads of the fast engine, 0 = one per core; the plain engine uses one
     bool quiet = false;
-    QString fromPath; // --from: the PNG whose recorded render is done again
+    bool idlePriority = false; // --priority idle: the render's threads only take idle time
+    QString fromPath;          // --from: the PNG whose recorded render is done again
 };
 
 enum class ParseResult {

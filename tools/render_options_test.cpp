@@ -49,6 +49,8 @@ TEST(RenderOptions, SeveralFaultsNameTheFirstInAFixedOrder) {
          "--iterations x: expected a whole number up to 2147483647; try --iterations 256"},
         {{"--raw", "", "--png", "", "--threads", "0"},
          "--threads 0: expected 1 to 1024; try --threads 4"},
+        {{"--raw", "", "--priority", "low", "--threads", "2"},
+         "--priority low: expected idle or normal; try --priority idle"},
         {{"--raw", "", "--png", ""}, "--png: empty file name; give one, as in --png view.png"},
     };
     for (const auto& c : cases) {
@@ -72,12 +74,13 @@ TEST(RenderOptions, HelpAndVersionWinOverFaultsInValues) {
 TEST(RenderOptions, CleanLineFillsEveryField) {
     RenderOptions o;
     QString text;
-    ASSERT_EQ(
-        ParseRenderOptions({"vortexa-render", "--size", "30x20", "--view", "-1,0.5,2",
-                            "--iterations", "70000", "--seed", "-3", "--png", "a.png", "--raw",
-                            "a.raw", "--engine", "plain", "--threads", "5", "--quiet", "--quiet"},
-                           &o, &text),
-        ParseResult::Run)
+    ASSERT_EQ(ParseRenderOptions(
+                  {"vortexa-render", "--size",     "30x20", "--view",    "-1,0.5,2", "--iterations",
+                   "70000",          "--seed",     "-3",    "--png",     "a.png",    "--raw",
+                   "a.raw",          "--engine",   "plain", "--threads", "5",        "--quiet",
+                   "--quiet",        "--priority", "idle"},
+                  &o, &text),
+              ParseResult::Run)
         << text.toStdString();
     EXPECT_EQ(o.width, 30);
     EXPECT_EQ(o.height, 20);
@@ -96,6 +99,7 @@ TEST(RenderOptions, CleanLineFillsEveryField) {
     EXPECT_EQ(o.engine, QStringLiteral("plain"));
     EXPECT_EQ(o.threads, 5);
     EXPECT_TRUE(o.quiet);
+    EXPECT_TRUE(o.idlePriority);
     EXPECT_TRUE(o.fromPath.isEmpty());
 
     ASSERT_EQ(ParseRenderOptions({"vortexa-render", "--demo", "6", "--from", "x.png"}, &o, &text),
@@ -105,7 +109,11 @@ TEST(RenderOptions, CleanLineFillsEveryField) {
     EXPECT_EQ(o.fromPath, QStringLiteral("x.png"));
     EXPECT_FALSE(o.haveView);
     EXPECT_FALSE(o.quiet);
+    EXPECT_FALSE(o.idlePriority);
     EXPECT_EQ(o.engine, QStringLiteral("auto"));
+    ASSERT_EQ(ParseRenderOptions({"vortexa-render", "--priority", "normal"}, &o, &text),
+              ParseResult::Run);
+    EXPECT_FALSE(o.idlePriority);
 }
 
 } // namespace

@@ -152,8 +152,12 @@ int Run(int argc, char** argv) {
     }
     SelectRenderEngine(FindRenderEngine(options.engine.toUtf8().constData()));
     SetFastEngineThreads(options.threads);
-    // The workers at idle priority, as in the program.
-    SetFastWorkerPriority([] { DosSetPriority(PRTYS_THREAD, PRTYC_IDLETIME, 0, 0); });
+    // A command-line render runs at normal priority, as any program started from a shell;
+    // --priority idle lowers this thread and every worker as it joins, as the program does.
+    if (options.idlePriority) {
+        DosSetPriority(PRTYS_THREAD, PRTYC_IDLETIME, 0, 0);
+        SetFastWorkerPriority([] { DosSetPriority(PRTYS_THREAD, PRTYC_IDLETIME, 0, 0); });
+    }
     if (!options.quiet && isatty(STDERR_FILENO)) {
         progressText = ProgressToStderr;
     } else {

@@ -12,8 +12,10 @@
 
 #include "engine/fast/escape_kernel.h"
 
+#include <atomic>
 #include <bit>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 
 // Highway compiles this part once per target, each in its own namespace; all of it is private
@@ -338,22 +340,113 @@ int64_t KernelTargetT() {
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
+// The dispatcher is this file's own rather than Highway's: Highway's keeps its choice in its
+// shared library, whose load alone (it calibrates a timer) costs a short render several
+// milliseconds. The targets and the processor features each needs are Highway's.
 namespace {
-HWY_EXPORT(EscapeCountsT);
-HWY_EXPORT(IdealIterationsT);
-HWY_EXPORT(KernelTargetT);
+
+struct KernelEntry {
+    int64_t target;
+    decltype(&HWY_STATIC_DISPATCH(EscapeCountsT)) counts;
+    decltype(&HWY_STATIC_DISPATCH(IdealIterationsT)) ideal;
+    decltype(&HWY_STATIC_DISPATCH(KernelTargetT)) compiledFor;
+};
+
+#define VORTEXA_KERNEL_ENTRY(NAME)                                                                 \
+    { HWY_##NAME, &N_##NAME::EscapeCountsT, &N_##NAME::IdealIterationsT, &N_##NAME::KernelTargetT }
+
+// Best first; the last entry runs on any processor.
+const KernelEntry kEntries[] = {
+#if HWY_TARGETS & HWY_AVX3_DL
+    VORTEXA_KERNEL_ENTRY(AVX3_DL),
+#endif
+#if HWY_TARGETS & HWY_AVX3
+    VORTEXA_KERNEL_ENTRY(AVX3),
+#endif
+#if HWY_TARGETS & HWY_AVX2
+    VORTEXA_KERNEL_ENTRY(AVX2),
+#endif
+#if HWY_TARGETS & HWY_SSE4
+    VORTEXA_KERNEL_ENTRY(SSE4),
+#endif
+#if HWY_TARGETS & HWY_SSSE3
+    VORTEXA_KERNEL_ENTRY(SSSE3),
+#endif
+#if HWY_TARGETS & HWY_EMU128
+    VORTEXA_KERNEL_ENTRY(EMU128),
+#else
+    VORTEXA_KERNEL_ENTRY(SCALAR),
+#endif
+};
+
+#undef VORTEXA_KERNEL_ENTRY
+
+std::atomic<const KernelEntry*> chosen{nullptr};
+std::atomic<int64_t> allowed{0};
+
+const KernelEntry* Best(int64_t targets) {
+    for (const KernelEntry& entry : kEntries) {
+        if ((entry.target & targets) != 0) {
+            return &entry;
+        }
+    }
+    return &kEntries[std::size(kEntries) - 1];
+}
+
+const KernelEntry& Chosen() {
+    const KernelEntry* entry = chosen.load(std::memory_order_acquire);
+    if (entry == nullptr) {
+        const int64_t mask = allowed.load(std::memory_order_relaxed);
+        entry = Best(ProcessorKernelTargets() & (mask != 0 ? mask : ~int64_t{0}));
+        chosen.store(entry, std::memory_order_release);
+    }
+    return *entry;
+}
+
 } // namespace
 
+int64_t ProcessorKernelTargets() {
+    int64_t targets = HWY_SCALAR | HWY_EMU128;
+#if HWY_ARCH_X86
+    // The processor's features as Highway groups them per target; the compiler's checks also
+    // ask the system whether it saves the wider registers.
+    const bool ssse3 = __builtin_cpu_supports("sse3") && __builtin_cpu_supports("ssse3");
+    const bool sse4 = ssse3 && __builtin_cpu_supports("sse4.1") &&
+                      __builtin_cpu_supports("sse4.2") && __builtin_cpu_supports("pclmul") &&
+                      __builtin_cpu_supports("aes");
+    const bool avx2 = sse4 && __builtin_cpu_supports("avx") && __builtin_cpu_supports("avx2") &&
+                      __builtin_cpu_supports("lzcnt") && __builtin_cpu_supports("bmi") &&
+                      __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("fma") &&
+                      __builtin_cpu_supports("f16c");
+    const bool avx3 = avx2 && __builtin_cpu_supports("avx512f") &&
+                      __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq") &&
+                      __builtin_cpu_supports("avx512bw");
+    const bool avx3dl = avx3 && __builtin_cpu_supports("avx512vnni") &&
+                        __builtin_cpu_supports("vpclmulqdq") &&
+                        __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("vaes") &&
+                        __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("avx512bitalg");
+    targets |= (ssse3 ? HWY_SSSE3 : 0) | (sse4 ? HWY_SSE4 : 0) | (avx2 ? HWY_AVX2 : 0) |
+               (avx3 ? HWY_AVX3 : 0) | (avx3dl ? HWY_AVX3_DL : 0);
+#endif
+    return targets;
+}
+
+void HoldEscapeKernelTo(int64_t targets) {
+    allowed.store(targets, std::memory_order_relaxed);
+    chosen.store(nullptr, std::memory_order_release);
+}
+
 void EscapeCounts(const double* px, const double* py, int32_t n, int32_t limit, int32_t* counts) {
-    HWY_DYNAMIC_DISPATCH(EscapeCountsT)(px, py, n, limit, counts);
+    Chosen().counts(px, py, n, limit, counts);
 }
 
 double IdealIterations(const double* px, const double* py, int32_t n, int32_t iterations) {
-    return HWY_DYNAMIC_DISPATCH(IdealIterationsT)(px, py, n, iterations);
+    return Chosen().ideal(px, py, n, iterations);
 }
 
 const char* EscapeKernelTarget() {
-    return hwy::TargetName(HWY_DYNAMIC_DISPATCH(KernelTargetT)());
+    // The target the chosen code was compiled for, which the tests hold to the one asked for.
+    return hwy::TargetName(Chosen().compiledFor());
 }
 
 int64_t EscapeKernelTargets() {

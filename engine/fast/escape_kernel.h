@@ -20,3 +20,10 @@ const char* EscapeKernelTarget();
 // The instruction sets the kernel is compiled for, as Highway's target bits; the dispatcher
 // takes the best of them that the processor has. The tests run the kernel on each in turn.
 int64_t EscapeKernelTargets();
+
+// The targets this processor (and its system) runs, as Highway's target bits.
+int64_t ProcessorKernelTargets();
+
+// Holds the dispatcher to the best of `targets` the processor runs (for the tests); 0 lets it
+// take the best of all again. Call it while no kernel runs.
+void HoldEscapeKernelTo(int64_t targets);

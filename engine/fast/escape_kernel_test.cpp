@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 #include <hwy/targets.h>
-#include <hwy/tests/hwy_gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -34,7 +34,7 @@ void ExpectSameCounts(const std::vector<double>& px, const std::vector<double>& 
 // The targets the kernel holds that this processor runs, best first.
 std::vector<int64_t> KernelTargets() {
     std::vector<int64_t> targets;
-    for (int64_t bits = EscapeKernelTargets() & hwy::SupportedTargets(); bits != 0;
+    for (int64_t bits = EscapeKernelTargets() & ProcessorKernelTargets(); bits != 0;
          bits &= bits - 1) {
         targets.push_back(bits & -bits);
     }
@@ -42,17 +42,32 @@ std::vector<int64_t> KernelTargets() {
 }
 
 // Each test runs with the dispatcher held to one target.
-class EscapeKernel : public hwy::TestWithParamTarget {
+class EscapeKernel : public ::testing::TestWithParam<int64_t> {
   protected:
     void SetUp() override {
-        hwy::TestWithParamTarget::SetUp();
+        HoldEscapeKernelTo(GetParam());
         // The dispatcher must take the target under test, not fall back to another one.
         ASSERT_STREQ(EscapeKernelTarget(), hwy::TargetName(GetParam()));
     }
+    void TearDown() override { HoldEscapeKernelTo(0); }
 };
 
+std::string TargetTestName(const ::testing::TestParamInfo<int64_t>& info) {
+    return hwy::TargetName(info.param);
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryTarget, EscapeKernel, ::testing::ValuesIn(KernelTargets()),
-                         hwy::TestParamTargetName);
+                         TargetTestName);
+
+// The dispatcher's own reading of the processor picks the targets Highway's would: a wrong
+// reading either leaves speed unused or runs instructions the processor lacks.
+TEST(EscapeKernelDispatch, ReadsTheProcessorAsHighwayDoes) {
+    const int64_t compiled = EscapeKernelTargets() & ~(HWY_SCALAR | HWY_EMU128);
+    EXPECT_EQ(ProcessorKernelTargets() & compiled, hwy::SupportedTargets() & compiled);
+    HoldEscapeKernelTo(0);
+    const int64_t best = EscapeKernelTargets() & hwy::SupportedTargets();
+    EXPECT_STREQ(EscapeKernelTarget(), hwy::TargetName(best & -best));
+}
 
 // A build for one processor only (-march=native) would drop the paths that older processors
 // take, and the tests above would shrink to the best target without a word.

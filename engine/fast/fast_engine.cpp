@@ -18,9 +18,11 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <sys/mman.h>
 #include <vector>
 
 namespace {
@@ -143,23 +145,6 @@ WorkerPool& CurrentPool() {
     return *pool;
 }
 
-// The side image of values computed ahead, kept from render to render (renders follow each
-// other on one thread). Images above 2048 x 2048 render without one rather than take
-// hundreds of megabytes.
-uint16_t* SideImage(int32_t width, int32_t height) {
-    static std::vector<uint16_t> side;
-    const size_t area = static_cast<size_t>(width) * static_cast<size_t>(height);
-    if (area > size_t{2048} * 2048) {
-        return nullptr;
-    }
-    try {
-        side.assign(area, 0);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-    return side.data();
-}
-
 Tally SumSlots(const FastJob& job) {
     Tally totals;
     for (int32_t i = 0; i < job.slotCount; i++) {
@@ -169,6 +154,68 @@ Tally SumSlots(const FastJob& job) {
         totals.escapes += job.slots[i].escapes.load(std::memory_order_relaxed);
     }
     return totals;
+}
+
+// The side image of values computed ahead, kept from render to render (renders follow each
+// other on one thread). A new one is a fresh mapping in huge pages where the system allows:
+// its pages arrive zeroed as the workers first touch them, so the first render (the only one
+// of a command-line run) clears nothing up front; a later render clears the part it uses of
+// the one it keeps, which is cheaper than faulting fresh pages in again. Images above
+// 2048 x 2048 render without one rather than take hundreds of megabytes.
+uint16_t* SideImage(int32_t width, int32_t height) {
+    constexpr size_t kHugePage = size_t{2} << 20;
+    static void* mapping = nullptr;
+    static size_t mappedBytes = 0;
+    static uint16_t* side = nullptr;
+    static size_t sideBytes = 0; // what the kept side image holds
+    const size_t area = static_cast<size_t>(width) * static_cast<size_t>(height);
+    if (area > size_t{2048} * 2048) {
+        return nullptr;
+    }
+    const size_t bytes = area * sizeof(uint16_t);
+    if (side != nullptr && bytes <= sideBytes) {
+        std::memset(side, 0, bytes);
+        return side;
+    }
+    if (mapping != nullptr) {
+        munmap(mapping, mappedBytes);
+        mapping = nullptr;
+        side = nullptr;
+    }
+    // Room to start the image on a huge-page boundary.
+    mappedBytes = bytes + kHugePage;
+    void* block =
+        mmap(nullptr, mappedBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) {
+        return nullptr;
+    }
+    mapping = block;
+    const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + kHugePage - 1) & ~(kHugePage - 1);
+    side = reinterpret_cast<uint16_t*>(start);
+    sideBytes = bytes;
+    madvise(side, bytes, MADV_HUGEPAGE);
+    return side;
+}
+
+// Whether the rectangle splits into no part large enough to become a task: then it renders on
+// the calling thread, and a small image never starts the workers.
+bool RendersWithoutTasks(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    const int64_t h = (x2 - x1) / 2;
+    const int64_t k = (y2 - y1) / 2;
+    return (h + 1) * (k + 1) < kFastTaskArea;
+}
+
+// Renders the rectangle on the calling thread, with one counter slot of its own.
+Tally RenderHere(FastJob& job, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    static FastCounterSlot slot[1];
+    slot[0].computed.store(0, std::memory_order_relaxed);
+    slot[0].reused.store(0, std::memory_order_relaxed);
+    slot[0].filled.store(0, std::memory_order_relaxed);
+    slot[0].escapes.store(0, std::memory_order_relaxed);
+    job.slots = slot;
+    job.slotCount = 1;
+    FastRenderRect(job, x1, y1, x2, y2);
+    return SumSlots(job);
 }
 
 // The job's counters as they stood before the render plus what the workers added; unsigned
@@ -255,16 +302,20 @@ int32_t FastEngineThreads() {
 }
 
 void FastRenderMirrored(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-    if (CurrentPool().threads == 0) {
+    // The axis row and the side to render, as RenderMirrored chooses them; the copy runs here
+    // once the workers are done.
+    const MirrorPlan plan = PlanMirror(renderState.yCoord.data(), y1, y2);
+    if (!RendersWithoutTasks(x1, plan.first, x2, plan.last) && CurrentPool().threads == 0) {
         RenderMirrored(x1, y1, x2, y2);
         return;
     }
-    FastRenderPlanned(x1, x2, PlanMirror(renderState.yCoord.data(), y1, y2), nullptr, nullptr);
+    FastRenderPlanned(x1, x2, plan, nullptr, nullptr);
 }
 
 void FastRenderPlanned(int32_t x1, int32_t x2, const MirrorPlan& plan, FastPixelCountFn count,
                        const void* context) {
-    WorkerPool& workers = CurrentPool();
+    const bool here = RendersWithoutTasks(x1, plan.first, x2, plan.last);
+    WorkerPool* workers = here ? nullptr : &CurrentPool();
     const RenderJob before = renderState.job;
     FastJob job{};
     job.image = renderState.imageBuffer;
@@ -277,26 +328,27 @@ void FastRenderPlanned(int32_t x1, int32_t x2, const MirrorPlan& plan, FastPixel
     job.side = SideImage(before.imageWidth, before.imageHeight);
     job.pixelCount = count;
     job.pixelContext = context;
-    if (workers.threads == 0) {
+    if (here) {
+        StoreCounters(before, RenderHere(job, x1, plan.first, x2, plan.last));
+    } else if (workers->threads == 0) {
         // No worker could start: the parts run one after another on this thread, in an arena
         // of its own that starts none.
-        FastCounterSlot slot{};
-        job.slots = &slot;
-        job.slotCount = 1;
+        Tally totals;
         tbb::task_arena alone(1, 1);
-        alone.execute([&] { FastRenderRect(job, x1, plan.first, x2, plan.last); });
+        alone.execute([&] { totals = RenderHere(job, x1, plan.first, x2, plan.last); });
+        StoreCounters(before, totals);
     } else {
-        for (int32_t i = 0; i <= workers.threads; i++) {
-            workers.slots[i].computed.store(0, std::memory_order_relaxed);
-            workers.slots[i].reused.store(0, std::memory_order_relaxed);
-            workers.slots[i].filled.store(0, std::memory_order_relaxed);
-            workers.slots[i].escapes.store(0, std::memory_order_relaxed);
+        for (int32_t i = 0; i <= workers->threads; i++) {
+            workers->slots[i].computed.store(0, std::memory_order_relaxed);
+            workers->slots[i].reused.store(0, std::memory_order_relaxed);
+            workers->slots[i].filled.store(0, std::memory_order_relaxed);
+            workers->slots[i].escapes.store(0, std::memory_order_relaxed);
         }
-        job.slots = workers.slots.get();
-        job.slotCount = workers.threads + 1;
-        RenderOnWorkers(workers, job, before, x1, plan.first, x2, plan.last);
+        job.slots = workers->slots.get();
+        job.slotCount = workers->threads + 1;
+        RenderOnWorkers(*workers, job, before, x1, plan.first, x2, plan.last);
+        StoreCounters(before, SumSlots(job));
     }
-    StoreCounters(before, SumSlots(job));
     if (plan.count > 0) {
         MirrorRows(plan.count, plan.axisRow, plan.towardLast);
     }

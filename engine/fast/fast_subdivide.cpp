@@ -8,9 +8,6 @@
 
 namespace {
 
-// Parts of at least this many pixels become tasks of their own; smaller ones stay with the
-// worker that split them, where a task would cost more than it spreads.
-constexpr int64_t kTaskArea = 1024;
 // Border samples computed ahead in the first go; each further go doubles up to a bound, so a
 // walk that stops early wastes little and a long uniform border keeps every lane busy. Values
 // a walk does not use stay in the side image for the parts, whose borders run over them.
@@ -144,7 +141,7 @@ void FastRenderRect(const FastJob& job, int32_t x1, int32_t y1, int32_t x2, int3
     auto part = [&job, &parts](int p) {
         FastRenderRect(job, parts[p][0], parts[p][1], parts[p][2], parts[p][3]);
     };
-    if (static_cast<int64_t>(h + 1) * (k + 1) < kTaskArea) {
+    if (static_cast<int64_t>(h + 1) * (k + 1) < kFastTaskArea) {
         for (int p = 0; p < 4; p++) {
             part(p);
         }

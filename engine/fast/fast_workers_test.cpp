@@ -127,13 +127,39 @@ TEST_F(FastEngineTest, WorkersRenderAtIdlePriority) {
     SetFastEngineThreads(4);
     // A small render: while every core is busy at normal priority (a parallel test run, a
     // build beside it), idle workers get a sliver of a core, and a large render would outlast
-    // the watchdog. Any render hands its work to the workers, so one small enough still shows
-    // their priority.
-    Render("fast", {48, 48, -0.7427231454648439, 0.1637488348945312, 0.0003174387890625, 256, 4});
+    // the watchdog. Any render with parts large enough to be tasks hands its work to the
+    // workers, so one small enough still shows their priority.
+    Render("fast", {96, 96, -0.7427231454648439, 0.1637488348945312, 0.0003174387890625, 256, 4});
     bool self = true;
     EXPECT_GE(IdleThreads(&self), 1);
     EXPECT_FALSE(self) << "the thread that asked for the render keeps its priority";
     SetFastWorkerPriority(nullptr);
+}
+
+int ThreadsOfThisProcess() {
+    int count = 0;
+    DIR* tasks = opendir("/proc/self/task");
+    while (dirent* entry = tasks != nullptr ? readdir(tasks) : nullptr) {
+        count += entry->d_name[0] != '.';
+    }
+    if (tasks != nullptr) {
+        closedir(tasks);
+    }
+    return count;
+}
+
+// An image whose parts are all too small to be tasks renders on the calling thread: a small
+// render starts no thread, and its bytes and counters are the plain engine's.
+TEST_F(FastEngineTest, SmallImagesStartNoWorker) {
+    SetFastEngineThreads(3);
+    const int before = ThreadsOfThisProcess();
+    for (const Case& c :
+         {Case{1, 1, -0.75, 0.1, 0.1, 256, 0}, Case{63, 31, -2.1, -1.55, 3.1, 256, 0},
+          Case{40, 40, -2.1, -0.9, 3.1, 1000, 0}}) {
+        ExpectSameAsPlain(c);
+    }
+    EXPECT_EQ(ThreadsOfThisProcess(), before);
+    SetFastEngineThreads(0);
 }
 
 TEST_F(FastEngineTest, ThreadCountAndRegistration) {
