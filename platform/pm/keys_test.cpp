@@ -93,6 +93,7 @@ TEST_F(KeysTest, KeyClicksOnTheClientPostCharMessagesAsTheWindowSystemPacksThem)
         {"Home", Qt::Key_Home, Qt::NoModifier, KC_VIRTUALKEY, 0, VK_HOME},
         {"F1", Qt::Key_F1, Qt::NoModifier, KC_VIRTUALKEY, 0, VK_F1},
         {"F12", Qt::Key_F12, Qt::NoModifier, KC_VIRTUALKEY, 0, VK_F12},
+        {"Tab", Qt::Key_Tab, Qt::NoModifier, KC_VIRTUALKEY, 0, VK_TAB},
         {"a", Qt::Key_A, Qt::NoModifier, KC_CHAR, 'a', 0},
         {"5", Qt::Key_5, Qt::NoModifier, KC_CHAR, '5', 0},
         {"Ctrl+S gives the letter", Qt::Key_S, Qt::ControlModifier, KC_CHAR | KC_CTRL, 's', 0},
