@@ -18,6 +18,7 @@ struct DisplayState {
     HWND mainFrame;
     HWND mainClient;
     HWND controlPanel;
+    HWND helpWindow; // NULLHANDLE until F1 first shows it
     HPS clientPS;
     HDC clientDC;
     SIZEL psSize;

@@ -2,6 +2,8 @@
 #include "display/main_window.h"
 
 #include "display/display_state.h"
+#include "display/help_window.h"
+#include "display/keys.h"
 #include "display/shown_image.h"
 #include "display/shutdown.h"
 #include "display/zoom.h"
@@ -109,6 +111,7 @@ MRESULT MainWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         CreateClient(hwnd);
         return 0;
     case WM_DESTROY:
+        DestroyHelp();
         ShutdownDisplay();
         return 0;
     case WM_SIZE:
@@ -155,6 +158,10 @@ MRESULT MainWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return 0;
     case WM_MOUSEMOVE:
         ZoomMouseMove(mp1);
+        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    case WM_CHAR:
+        if (MainWindowKey(mp1, mp2))
+            return MRFROMLONG(TRUE);
         return WinDefWindowProc(hwnd, msg, mp1, mp2);
     default:
         return WinDefWindowProc(hwnd, msg, mp1, mp2);

@@ -1,6 +1,7 @@
 // Start-up, the main message loop and the end of the program.
 #include "display/startup.h"
 
+#include "display/command_line.h"
 #include "display/display_state.h"
 #include "display/dive_setup.h"
 #include "display/main_window.h"
@@ -51,6 +52,9 @@ int EndWithoutWindow(HMQ mainQueue) {
 } // namespace
 
 int VortexaMain(int argc, char** argv) {
+    // Before anything else, so that --help and --version need no display.
+    if (const int status = ReadCommandLine(argc, argv); status >= 0)
+        return status;
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     ResetProgramState();
     WinBindResources(NULLHANDLE, vortexaResources, vortexaResourceCount);

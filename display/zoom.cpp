@@ -198,3 +198,11 @@ void ZoomButton2Down() {
     RedrawSelectionAfterBlit();
     RefreshPanel(displayState.controlPanel);
 }
+
+void CancelSelection() {
+    if (displayState.dragState == 0)
+        return;
+    TakeSelectionOffBeforeBlit();
+    WinSetCapture(HWND_DESKTOP, NULLHANDLE);
+    displayState.dragState = 0;
+}

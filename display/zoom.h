@@ -9,6 +9,9 @@ void ZoomButton1Down(MPARAM mp1);
 void ZoomMouseMove(MPARAM mp1);
 void ZoomButton1Up();
 void ZoomButton2Down();
+// Escape during a drag: takes the box off, releases the capture and ends the drag; the
+// release that follows zooms nowhere. Nothing happens without a drag.
+void CancelSelection();
 
 // Draws the box with corners (x1, y1), (x2, y2) in exclusive-or mode, taking the last one off.
 void DrawSelectionBox(LONG x1, LONG y1, LONG x2, LONG y2);

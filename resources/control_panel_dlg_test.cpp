@@ -1,6 +1,7 @@
 // The control panel's template as data: the resource table, the frame and every control row.
 #include "resources/control_panel_dlg.h"
 #include "resources/dialog.h"
+#include "resources/help_dlg.h"
 #include "resources/resources.h"
 
 #include <gtest/gtest.h>
@@ -23,9 +24,10 @@ std::string Text(PCSZ s) {
     return s ? std::string(s) : std::string("<inherit>");
 }
 
-TEST(ResourceTable, HoldsTheDialogAndTheIncludeNamingTheIdHeader) {
-    ASSERT_EQ(vortexaResourceCount, 2u);
+TEST(ResourceTable, HoldsTheDialogsAndTheIncludeNamingTheIdHeader) {
+    ASSERT_EQ(vortexaResourceCount, 3u);
     EXPECT_EQ(FindDialog(IDD_CONTROLPANEL), &controlPanelTemplate);
+    EXPECT_EQ(FindDialog(IDD_HELP), &helpTemplate);
     bool sawInclude = false;
     for (ULONG i = 0; i < vortexaResourceCount; ++i) {
         if (vortexaResources[i].type != RT_DLGINCLUDE)

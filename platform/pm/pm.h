@@ -63,6 +63,7 @@ typedef MRESULT (*PFNWP)(HWND, ULONG, MPARAM, MPARAM);
 #define WM_BUTTON2DOWN 0x0074
 #define WM_BUTTON2UP 0x0075
 #define WM_BUTTON2DBLCLK 0x0076
+#define WM_CHAR 0x007A
 #define WM_VRNDISABLED 0x007E
 #define WM_VRNENABLED 0x007F
 #define WM_REALIZEPALETTE 0x0090
@@ -188,6 +189,68 @@ LONG WinQuerySysValue(HWND hwndDesktop, LONG iSysValue);
 // ---- Mouse --------------------------------------------------------------------------------
 BOOL WinSetCapture(HWND hwndDesktop, HWND hwnd);
 HWND WinQueryCapture(HWND hwndDesktop);
+
+// ---- Keyboard -----------------------------------------------------------------------------
+// WM_CHAR, posted to the window with the focus for every key press and release:
+// mp1 = flags (KC_*) | repeat count << 16 | hardware scan code << 24,
+// mp2 = character | virtual key (VK_*) << 16. A key with a character has KC_CHAR (Ctrl with a
+// letter gives the letter, not a control code); a key with a virtual key has KC_VIRTUALKEY.
+// WinDefWindowProc gives FALSE: the key was not used.
+#define KC_CHAR 0x0001
+#define KC_VIRTUALKEY 0x0002
+#define KC_SCANCODE 0x0004
+#define KC_SHIFT 0x0008
+#define KC_CTRL 0x0010
+#define KC_ALT 0x0020
+#define KC_KEYUP 0x0040
+#define KC_PREVDOWN 0x0080
+
+#define VK_BACKSPACE 0x05
+#define VK_TAB 0x06
+#define VK_NEWLINE 0x08
+#define VK_SHIFT 0x09
+#define VK_CTRL 0x0A
+#define VK_ALT 0x0B
+#define VK_ESC 0x0F
+#define VK_SPACE 0x10
+#define VK_PAGEUP 0x11
+#define VK_PAGEDOWN 0x12
+#define VK_END 0x13
+#define VK_HOME 0x14
+#define VK_LEFT 0x15
+#define VK_UP 0x16
+#define VK_RIGHT 0x17
+#define VK_DOWN 0x18
+#define VK_INSERT 0x1A
+#define VK_DELETE 0x1B
+#define VK_ENTER 0x1E
+#define VK_F1 0x20
+#define VK_F2 0x21
+#define VK_F3 0x22
+#define VK_F4 0x23
+#define VK_F5 0x24
+#define VK_F6 0x25
+#define VK_F7 0x26
+#define VK_F8 0x27
+#define VK_F9 0x28
+#define VK_F10 0x29
+#define VK_F11 0x2A
+#define VK_F12 0x2B
+
+#define CHARMSG_FS(mp1) ((USHORT)(uintptr_t)(mp1))
+#define CHARMSG_REPEAT(mp1) ((UCHAR)((uintptr_t)(mp1) >> 16))
+#define CHARMSG_SCANCODE(mp1) ((UCHAR)((uintptr_t)(mp1) >> 24))
+#define CHARMSG_CHR(mp2) ((USHORT)(uintptr_t)(mp2))
+#define CHARMSG_VKEY(mp2) ((USHORT)((uintptr_t)(mp2) >> 16))
+
+// ---- Toolkit options (our own) ----------------------------------------------------------------
+// How many arguments from argv[i] on form one option of the toolkit under the window system
+// (Qt's -platform NAME, -display NAME, -geometry WxH+X+Y, -reverse …, also with two dashes or
+// as -name=value): 0 when argv[i] is none, -1 when its value is missing.
+int PmToolkitOptionLength(int argc, char* const* argv, int i);
+// The program's name and the toolkit options that the first WinInitialize hands to the
+// toolkit (copied; call before it). Without a call the toolkit gets the program's name only.
+void PmSetToolkitOptions(int argc, char* const* argv);
 
 // ---- Dialogs ------------------------------------------------------------------------------
 // Window classes of dialog items, as in a dialog template.

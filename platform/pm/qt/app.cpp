@@ -67,9 +67,8 @@ void StartGui() {
     if (QCoreApplication::instance() == nullptr) {
         if (!OnMainThread())
             return; // a worker thread only gets an anchor block
-        static int argc = 1;
-        static char name[] = "vortexa";
-        static char* argv[] = {name, nullptr};
+        static int argc = 0;
+        char** argv = qt::ToolkitArguments(&argc);
         QByteArray held;
         heldStartupLines = &held;
         const QtMessageHandler previous = qInstallMessageHandler(StartupMessage);

@@ -82,6 +82,8 @@ class FrameWidget : public QWidget {
     void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;   // keys.cpp
+    void keyReleaseEvent(QKeyEvent* event) override; // keys.cpp
 
   private:
     void GeometryChanged(bool notify);
@@ -109,6 +111,8 @@ class ClientWidget : public QWidget {
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;   // keys.cpp
+    void keyReleaseEvent(QKeyEvent* event) override; // keys.cpp
 
   private:
     HWND hwnd_;
@@ -120,6 +124,10 @@ class ClientWidget : public QWidget {
 // Posts a mouse message to the client, position relative to its bottom-left corner.
 void PostMouse(ClientWidget* client, ULONG msg, QPointF qtPos);
 void ReleaseCaptureOf(HWND hwnd);
+// The program's name and the toolkit options for QApplication (options.cpp).
+char** ToolkitArguments(int* argc);
+// Posts WM_CHAR for a Qt key event to hwnd (keys.cpp).
+void PostKey(HWND hwnd, const QKeyEvent* event, bool released);
 void InstallDiveTargetProvider();
 
 } // namespace pm::qt

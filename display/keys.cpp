@@ -1,0 +1,56 @@
+// Keys of the main window. The history keys send the panel the command its button sends, so a
+// key and a click run the very same steps.
+#include "display/keys.h"
+
+#include "display/display_state.h"
+#include "display/help_window.h"
+#include "display/zoom.h"
+#include "resources/dialog.h"
+
+namespace {
+
+void PressPanelButton(USHORT id) {
+    WinSendMsg(displayState.controlPanel, WM_COMMAND, MPFROMSHORT(id),
+               MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
+}
+
+} // namespace
+
+bool MainWindowKey(MPARAM mp1, MPARAM mp2) {
+    const USHORT flags = CHARMSG_FS(mp1);
+    if ((flags & KC_KEYUP) || !(flags & KC_VIRTUALKEY))
+        return false;
+    const USHORT modifiers = flags & (KC_SHIFT | KC_CTRL | KC_ALT);
+    switch (CHARMSG_VKEY(mp2)) {
+    case VK_ESC:
+        CancelSelection();
+        return true;
+    case VK_LEFT:
+        if (modifiers != KC_ALT)
+            return false;
+        PressPanelButton(IDB_BACK);
+        return true;
+    case VK_BACKSPACE:
+        if (modifiers != 0)
+            return false;
+        PressPanelButton(IDB_BACK);
+        return true;
+    case VK_RIGHT:
+        if (modifiers != KC_ALT)
+            return false;
+        PressPanelButton(IDB_FORWARD);
+        return true;
+    case VK_HOME:
+        if (modifiers != 0)
+            return false;
+        PressPanelButton(IDB_RESTART);
+        return true;
+    case VK_F1:
+        if (modifiers != 0)
+            return false;
+        ShowHelp();
+        return true;
+    default:
+        return false;
+    }
+}

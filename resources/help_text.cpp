@@ -1,0 +1,20 @@
+#include "resources/help_text.h"
+
+const char helpText[] =
+    "Mouse\n"
+    "Left button, drag: draws a box with the window's proportions; the release zooms into it.\n"
+    "Right button: the palette of the next colour seed, without a new render.\n"
+    "Keys\n"
+    "Escape: during a drag, takes the box away; the release then zooms nowhere.\n"
+    "Alt+Left, Backspace: back to the view before, as \"<<\" does.\n"
+    "Alt+Right: forward to the next view, as \">>\" does.\n"
+    "Home: the start-up view, as \"Restart\" does.\n"
+    "F1: shows this list of mouse actions, keys and panel buttons in a window.\n"
+    "Control panel\n"
+    "Calc this: renders the typed x start, y start, x range and iterations.\n"
+    "Restart: the start-up view with 256 iterations.\n"
+    "<< and >>: step back and forward through the views reached by zooming.\n"
+    "Demo: one of seven stored views, each with its own iteration limit.\n"
+    "640x640, 800x800, 1024x1024, Fit Screen, Custom: the image size (Custom: the typed one).\n"
+    "Snap 1:1, Snap 2:2: size the window to the image at its own size or at twice its size.\n"
+    "Color seed: the palette of the seed typed beside it.\n";
