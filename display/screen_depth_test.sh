@@ -114,9 +114,17 @@ while IFS='|' read -r name screen is_reference capture; do
         sed 's/^/    /' "$dir/stderr" | head -20
         continue
     fi
-    sleep 1 # the last blit and the panel's statistics reach the screen
+    # Both windows shown (a loaded machine maps them late), then the last blit and the panel's
+    # statistics reach the screen.
+    wait_for 'xdotool search --onlyvisible --name "^Vortexa is idle$" >/dev/null &&
+              xdotool search --onlyvisible --name "^Vortexa$" >/dev/null' 100
+    sleep 1
     main=$(xdotool search --onlyvisible --name "^Vortexa is idle$" | head -1)
     panel=$(xdotool search --onlyvisible --name "^Vortexa$" | head -1)
+    if [ -z "$main" ] || [ -z "$panel" ]; then
+        fail "$name" "the main window or the panel is not shown (main '$main', panel '$panel')"
+        continue
+    fi
     import -window root -depth 8 "$dir/shot.png"
     if ! running; then
         fail "$name" "the program died after its first render: $(tail -5 "$dir/stderr")"
@@ -135,6 +143,10 @@ while IFS='|' read -r name screen is_reference capture; do
         read -r pr pg pb pcolours <<<"$(measure "$dir/panel.png" "100%x100%+0+0")"
     fi
     echo "     $name: image mean $ir $ig $ib, $icolours colours; panel mean $pr $pg $pb, $pcolours colours"
+    if [ -z "$ib" ] || [ -z "$pb" ]; then
+        fail "$name" "the windows could not be measured"
+        continue
+    fi
 
     # The default view in the first palette: dark green surroundings, the set black, a bright
     # green border. A blank or black window, or colours of another map, fall outside.
