@@ -3,6 +3,7 @@
 // same iteration body on every lane, no exits, no subdivision). A table with the ratios and the
 // totals of the set is printed after the last view.
 #include "bench/bench_views.h"
+#include "bench/rates.h"
 #include "engine/fast/escape_kernel.h"
 #include "engine/fast/fast_engine.h"
 #include "engine/render_job.h"
@@ -54,55 +55,6 @@ double TimeRender(const char* engine, int32_t threads, int runs) {
         best = std::min(best, Seconds(start));
     }
     return best;
-}
-
-// A grid of the view's points: every pixel at 640, every fourth row and column at 2048.
-void GridPoints(std::vector<double>& px, std::vector<double>& py) {
-    const RenderJob& job = renderState.job;
-    const int32_t step = job.imageWidth > 1024 ? 4 : 1;
-    for (int32_t row = 0; row < job.imageHeight; row += step) {
-        for (int32_t col = 0; col < job.imageWidth; col += step) {
-            px.push_back(renderState.xCoord[col]);
-            py.push_back(renderState.yCoord[row]);
-        }
-    }
-}
-
-// The kernel alone, without subdivision, over the grid in batches of 64 points (the size of
-// the engine's groups of small rectangles at 2048), one thread: escape counts per second.
-double KernelRate() {
-    std::vector<double> px, py;
-    GridPoints(px, py);
-    std::vector<int32_t> counts(px.size());
-    const int32_t limit =
-        static_cast<int16_t>(static_cast<uint16_t>(renderState.job.maxIter & 0xffff));
-    const auto start = std::chrono::steady_clock::now();
-    for (size_t i = 0; i < px.size(); i += 64) {
-        const int32_t n = static_cast<int32_t>(std::min<size_t>(64, px.size() - i));
-        EscapeCounts(px.data() + i, py.data() + i, n, limit, counts.data() + i);
-    }
-    const double seconds = Seconds(start);
-    double sum = 0;
-    for (int32_t c : counts) {
-        sum += c;
-    }
-    return sum / seconds;
-}
-
-// The ideal loop over the grid, 1024 steps each, one thread, best of three.
-double IdealRate() {
-    std::vector<double> px, py;
-    GridPoints(px, py);
-    constexpr int32_t kSteps = 1024;
-    double best = 1e30;
-    for (int run = 0; run < 3; run++) {
-        const auto start = std::chrono::steady_clock::now();
-        const double check =
-            IdealIterations(px.data(), py.data(), static_cast<int32_t>(px.size()), kSteps);
-        best = std::min(best, Seconds(start));
-        benchmark::DoNotOptimize(check);
-    }
-    return static_cast<double>(px.size()) * kSteps / best;
 }
 
 void BM_FastAgainstPlain(benchmark::State& state, BenchView view) {
