@@ -17,12 +17,6 @@
 
 namespace {
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 void BM_KernelAgainstIdeal(benchmark::State& state, BenchView view) {
     const int32_t size = static_cast<int32_t>(state.range(0));
     SetBenchView(view, size, size);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -48,17 +49,38 @@ double KernelRate() {
     return sum / seconds;
 }
 
+double Median(std::vector<double> values) {
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 double IdealRate() {
+    return IdealRateOn(1);
+}
+
+double IdealRateOn(int threads) {
     std::vector<double> px, py;
     GridPoints(px, py);
     constexpr int32_t kSteps = 1024;
-    double best = 1e30;
+    const int32_t n = static_cast<int32_t>(px.size());
+    std::vector<double> rates;
     for (int run = 0; run < 3; run++) {
+        std::vector<std::thread> others;
         const auto start = std::chrono::steady_clock::now();
-        const double check =
-            IdealIterations(px.data(), py.data(), static_cast<int32_t>(px.size()), kSteps);
-        best = std::min(best, Seconds(start));
-        benchmark::DoNotOptimize(check);
+        for (int t = 1; t < threads; t++) {
+            others.emplace_back([&] {
+                benchmark::DoNotOptimize(IdealIterations(px.data(), py.data(), n, kSteps));
+            });
+        }
+        benchmark::DoNotOptimize(IdealIterations(px.data(), py.data(), n, kSteps));
+        for (std::thread& other : others) {
+            other.join();
+        }
+        rates.push_back(static_cast<double>(n) * kSteps * threads / Seconds(start));
     }
-    return static_cast<double>(px.size()) * kSteps / best;
+    return Median(rates);
 }
