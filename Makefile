@@ -25,8 +25,10 @@ test: build
 
 bench: deps
 	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
-	cmake --build build-bench -j $(JOBS) --target vortexa-bench
-	build-bench/bench/vortexa-bench
+	cmake --build build-bench -j $(JOBS) --target vortexa-bench vortexa-render vortexa-plain
+	rm -f build-bench/bench-summary.txt
+	VORTEXA_BENCH_SUMMARY=build-bench/bench-summary.txt build-bench/bench/vortexa-bench
+	bench/whole-process build-bench --summary build-bench/bench-summary.txt
 
 asan: deps
 	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORTEXA_SANITIZE=address $(CMAKE_FLAGS)
