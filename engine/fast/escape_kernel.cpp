@@ -1,7 +1,7 @@
 // The vector iteration loop, compiled once per instruction set and chosen at run time.
 //
-// Every lane holds one point. Lanes run in blocks of up to sixteen steps without looking at
-// their neighbours; once a few lanes have finished (their point escaped, reached the limit or
+// Every lane holds one point. Lanes run in blocks of up to 32 steps without looking at
+// their neighbours; once two lanes have finished (their point escaped, reached the limit or
 // came back to an earlier orbit value) they hand in their counts and take the next points, so
 // the lanes stay busy however much the counts of neighbouring points differ. Four registers are
 // interleaved to hide the latency of the multiply-subtract-add chain.
@@ -30,9 +30,11 @@ using M = decltype(hn::MaskFromVec(hn::Zero(D())));
 constexpr int kVecs = 4;
 constexpr int kMaxLanes = HWY_MAX_BYTES / sizeof(double);
 constexpr int kSlots = kVecs * kMaxLanes;
-constexpr int kBlock = 16;
-// Finished lanes that make a refill worth its cost while points are left.
-constexpr int kRefillAt = 3;
+// Steps between looks at the lanes, and finished lanes that make a refill worth its cost while
+// points are left: chosen by measurement against the ideal loop (16 and 3 gave about a tenth
+// less on the heavy views, 64 less on the light ones).
+constexpr int kBlock = 32;
+constexpr int kRefillAt = 2;
 
 // The per-lane state while the registers are being refilled. A lane is live while it holds a
 // point; at the start of a run of blocks every live lane is still iterating.
