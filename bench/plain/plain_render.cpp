@@ -190,18 +190,28 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; i++) {
         const bool valued = i + 1 < argc;
         if (std::strcmp(argv[i], "--size") == 0 && valued) {
-            if (std::sscanf(argv[++i], "%dx%d", &plain.width, &plain.height) != 2 ||
-                plain.width < 1 || plain.width > 16384 || plain.height < 1 ||
+            int end = 0;
+            const char* text = argv[++i];
+            if (std::sscanf(text, "%dx%d%n", &plain.width, &plain.height, &end) != 2 ||
+                text[end] != '\0' || plain.width < 1 || plain.width > 16384 || plain.height < 1 ||
                 plain.height > 16384) {
                 return Usage(argv[0]);
             }
         } else if (std::strcmp(argv[i], "--view") == 0 && valued) {
-            if (std::sscanf(argv[++i], "%lf,%lf,%lf", &xStart, &yStart, &xRange) != 3) {
+            int end = 0;
+            const char* text = argv[++i];
+            if (std::sscanf(text, "%lf,%lf,%lf%n", &xStart, &yStart, &xRange, &end) != 3 ||
+                text[end] != '\0') {
                 return Usage(argv[0]);
             }
             view = true;
         } else if (std::strcmp(argv[i], "--iterations") == 0 && valued) {
-            plain.maxIter = std::atoi(argv[++i]);
+            char* end = nullptr;
+            const long value = std::strtol(argv[++i], &end, 10);
+            if (end == argv[i] || *end != '\0' || value < INT32_MIN || value > INT32_MAX) {
+                return Usage(argv[0]);
+            }
+            plain.maxIter = static_cast<int32_t>(value);
         } else if (std::strcmp(argv[i], "--raw") == 0 && valued) {
             raw = argv[++i];
         } else {
