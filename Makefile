@@ -30,9 +30,11 @@ engine-alone: deps
 
 bench: deps
 	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
-	cmake --build build-bench -j $(JOBS) --target vortexa-bench vortexa-deep-bench vortexa-render
-	build-bench/bench/vortexa-bench
+	cmake --build build-bench -j $(JOBS) --target vortexa-bench vortexa-deep-bench vortexa-render vortexa-plain
+	rm -f build-bench/bench-summary.txt
+	VORTEXA_BENCH_SUMMARY=build-bench/bench-summary.txt build-bench/bench/vortexa-bench
 	build-bench/bench/vortexa-deep-bench bench/deep/deep_views.txt
+	bench/whole-process build-bench --summary build-bench/bench-summary.txt
 
 # The deep engine against fractalnow's multiple precision on the first deep view (minutes).
 bench-deep-compare: deps

@@ -3,7 +3,7 @@
 // same iteration body on every lane, no exits, no subdivision). A table with the ratios and the
 // totals of the set is printed after the last view.
 #include "bench/bench_views.h"
-#include "engine/evaluate.h"
+#include "bench/rates.h"
 #include "engine/fast/escape_kernel.h"
 #include "engine/fast/fast_engine.h"
 #include "engine/render_job.h"
@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@ struct TableRow {
     double fastN;      // seconds on every core
     double escapes;    // escape counts of the computed points: the work of the render
     double idealRate;  // iterations per second of the ideal loop on one thread
+    double idealAll;   // the same on every core at once
     double kernelRate; // iterations per second of the kernel alone over the view's points
 };
 
@@ -40,76 +42,28 @@ double Seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-// Best of `runs` renders with the engine (and thread count) given, after one render that
-// starts the workers.
+// The median of `runs` renders with the engine (and thread count) given, after one render
+// that starts the workers.
 double TimeRender(const char* engine, int32_t threads, int runs) {
     SelectRenderEngine(FindRenderEngine(engine));
     SetFastEngineThreads(threads);
     if (std::string(engine) != "plain") {
         RunRenderJob();
     }
-    double best = 1e30;
+    std::vector<double> times;
     for (int r = 0; r < runs; r++) {
         const auto start = std::chrono::steady_clock::now();
         RunRenderJob();
-        best = std::min(best, Seconds(start));
+        times.push_back(Seconds(start));
     }
-    return best;
-}
-
-// A grid of the view's points: every pixel at 640, every fourth row and column at 2048.
-void GridPoints(std::vector<double>& px, std::vector<double>& py) {
-    const RenderJob& job = renderState.job;
-    const int32_t step = job.imageWidth > 1024 ? 4 : 1;
-    for (int32_t row = 0; row < job.imageHeight; row += step) {
-        for (int32_t col = 0; col < job.imageWidth; col += step) {
-            px.push_back(renderState.xCoord[col]);
-            py.push_back(renderState.yCoord[row]);
-        }
-    }
-}
-
-// The kernel alone, without subdivision, over the grid in batches of 64 points (the size of
-// the engine's groups of small rectangles at 2048), one thread: escape counts per second.
-double KernelRate() {
-    std::vector<double> px, py;
-    GridPoints(px, py);
-    std::vector<int32_t> counts(px.size());
-    const int32_t limit = IterationLimit(renderState.job.maxIter);
-    const auto start = std::chrono::steady_clock::now();
-    for (size_t i = 0; i < px.size(); i += 64) {
-        const int32_t n = static_cast<int32_t>(std::min<size_t>(64, px.size() - i));
-        EscapeCounts(px.data() + i, py.data() + i, n, limit, counts.data() + i);
-    }
-    const double seconds = Seconds(start);
-    double sum = 0;
-    for (int32_t c : counts) {
-        sum += c;
-    }
-    return sum / seconds;
-}
-
-// The ideal loop over the grid, 1024 steps each, one thread, best of three.
-double IdealRate() {
-    std::vector<double> px, py;
-    GridPoints(px, py);
-    constexpr int32_t kSteps = 1024;
-    double best = 1e30;
-    for (int run = 0; run < 3; run++) {
-        const auto start = std::chrono::steady_clock::now();
-        const double check =
-            IdealIterations(px.data(), py.data(), static_cast<int32_t>(px.size()), kSteps);
-        best = std::min(best, Seconds(start));
-        benchmark::DoNotOptimize(check);
-    }
-    return static_cast<double>(px.size()) * kSteps / best;
+    return Median(times);
 }
 
 void BM_FastAgainstPlain(benchmark::State& state, BenchView view) {
     const int32_t size = static_cast<int32_t>(state.range(0));
-    const int runs = size <= 640 ? 3 : 2;
+    const int runs = size <= 640 ? 5 : 3;
     SetBenchView(view, size, size);
-    TableRow row{view.name, size, 0, 0, 0, 0, 0, 0, 0};
+    TableRow row{view.name, size, 0, 0, 0, 0, 0, 0, 0, 0};
     for (auto _ : state) {
         row.plain = TimeRender("plain", 0, size <= 640 ? runs : 1);
         row.escapes = static_cast<double>(renderState.job.escapeCountSum);
@@ -122,6 +76,7 @@ void BM_FastAgainstPlain(benchmark::State& state, BenchView view) {
             state.SkipWithError("the fast engine computed other points than the plain one");
         }
         row.idealRate = IdealRate();
+        row.idealAll = IdealRateOn(FastEngineThreads());
         row.kernelRate = KernelRate();
     }
     SetFastEngineThreads(0);
@@ -136,24 +91,52 @@ void BM_FastAgainstPlain(benchmark::State& state, BenchView view) {
 
 void PrintRow(const TableRow& r) {
     const double evalRate = r.escapes / r.fast1;
-    std::printf(
-        "%-8s %5d %9.1f %8.1f %8.1f %8.1f %6.1f %6.1f %6.1f %9.3g %9.3g %9.3g %5.2f %5.2f\n",
-        r.view.c_str(), r.size, r.plain * 1e3, r.fast1 * 1e3, r.fast2 * 1e3, r.fastN * 1e3,
-        r.plain / r.fast1, r.plain / r.fast2, r.plain / r.fastN, r.idealRate, evalRate,
-        r.kernelRate, evalRate / r.idealRate, r.kernelRate / r.idealRate);
+    const double evalAll = r.escapes / r.fastN;
+    std::printf("%-8s %5d %9.1f %8.1f %8.1f %8.1f %6.1f %6.1f %6.1f %9.3g %9.3g %9.3g %5.2f %5.2f "
+                "%9.3g %5.2f\n",
+                r.view.c_str(), r.size, r.plain * 1e3, r.fast1 * 1e3, r.fast2 * 1e3, r.fastN * 1e3,
+                r.plain / r.fast1, r.plain / r.fast2, r.plain / r.fastN, r.idealRate, evalRate,
+                r.kernelRate, evalRate / r.idealRate, r.kernelRate / r.idealRate, r.idealAll,
+                evalAll / r.idealAll);
+}
+
+// The figures the whole-process table shows beside its own, as name=value lines in the file
+// VORTEXA_BENCH_SUMMARY names (nothing without it).
+void WriteSummary(const TableRow& set2048, const TableRow* heaviest) {
+    const char* path = std::getenv("VORTEXA_BENCH_SUMMARY");
+    if (path == nullptr || heaviest == nullptr) {
+        return;
+    }
+    FILE* file = std::fopen(path, "w");
+    if (file == nullptr) {
+        std::fprintf(stderr, "cannot write %s\n", path);
+        return;
+    }
+    std::fprintf(file, "target=%s\nthreads=%d\n", EscapeKernelTarget(), FastEngineThreads());
+    std::fprintf(file, "ideal_1=%.6g\nideal_all=%.6g\n", set2048.idealRate, set2048.idealAll);
+    std::fprintf(file, "set2048_all_ms=%.6g\nset2048_all_ideal=%.6g\n", set2048.fastN * 1e3,
+                 set2048.escapes / set2048.fastN / set2048.idealAll);
+    std::fprintf(file, "heaviest=%s\nheaviest_1_ms=%.6g\nheaviest_1_ideal=%.6g\n",
+                 heaviest->view.c_str(), heaviest->fast1 * 1e3,
+                 heaviest->escapes / heaviest->fast1 / heaviest->idealRate);
+    std::fclose(file);
 }
 
 void PrintTable(benchmark::State& state) {
     for (auto _ : state) {
     }
-    std::printf("\nFast engine (%s, %d threads for 'all') against the plain engine; times in ms\n",
+    std::printf("\nFast engine (%s, %d threads for 'all') against the plain engine; times in ms, "
+                "medians\n",
                 EscapeKernelTarget(), FastEngineThreads());
-    std::printf("%-8s %5s %9s %8s %8s %8s %6s %6s %6s %9s %9s %9s %5s %5s\n", "view", "size",
-                "plain", "fast 1", "fast 2", "fast all", "x1", "x2", "xall", "ideal/s", "fast1/s",
-                "kernel/s", "f/id", "k/id");
+    std::printf("%-8s %5s %9s %8s %8s %8s %6s %6s %6s %9s %9s %9s %5s %5s %9s %5s\n", "view",
+                "size", "plain", "fast 1", "fast 2", "fast all", "x1", "x2", "xall", "ideal/s",
+                "fast1/s", "kernel/s", "f/id", "k/id", "idall/s", "fa/ia");
+    TableRow set2048{"SET", 2048, 0, 0, 0, 0, 0, 0, 0, 0};
+    const TableRow* heaviest = nullptr;
     for (int32_t size : {640, 2048}) {
-        TableRow sum{"SET", size, 0, 0, 0, 0, 0, 0, 0};
+        TableRow sum{"SET", size, 0, 0, 0, 0, 0, 0, 0, 0};
         double idealTime = 0;
+        double idealAllTime = 0;
         double kernelTime = 0;
         for (const TableRow& r : Table()) {
             if (r.size != size) {
@@ -167,12 +150,20 @@ void PrintTable(benchmark::State& state) {
             sum.escapes += r.escapes;
             // The set's rates: the set's escape counts over the time each loop would take.
             idealTime += r.escapes / r.idealRate;
+            idealAllTime += r.escapes / r.idealAll;
             kernelTime += r.escapes / r.kernelRate;
+            if (size == 2048 && (heaviest == nullptr || r.escapes > heaviest->escapes)) {
+                heaviest = &r;
+            }
         }
         if (sum.plain > 0) {
             sum.idealRate = sum.escapes / idealTime;
+            sum.idealAll = sum.escapes / idealAllTime;
             sum.kernelRate = sum.escapes / kernelTime;
             PrintRow(sum);
+            if (size == 2048) {
+                set2048 = sum;
+            }
         }
     }
     std::printf("x1, x2, xall: plain time over fast time on 1, 2 and all threads. /s: escape "
@@ -180,8 +171,10 @@ void PrintTable(benchmark::State& state) {
                 "lane without exits; fast1 = the computed points'\ncounts over the whole render; "
                 "kernel = the vector kernel alone over the view's points in batches of\n64. "
                 "f/id, k/id: fast1 and kernel over ideal (orbits found periodic count their whole "
-                "limit).\n\n");
+                "limit).\nidall/s: the ideal loop on every core at once; fa/ia: the render on "
+                "every core over it.\n\n");
     std::fflush(stdout);
+    WriteSummary(set2048, heaviest);
 }
 
 // Registered when the program starts, so these run first, in this order, the table last.

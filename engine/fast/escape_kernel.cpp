@@ -1,7 +1,7 @@
 // The vector iteration loop, compiled once per instruction set and chosen at run time.
 //
-// Every lane holds one point. Lanes run in blocks of up to sixteen steps without looking at
-// their neighbours; once a few lanes have finished (their point escaped, reached the limit or
+// Every lane holds one point. Lanes run in blocks of up to 16 or 32 steps without looking at
+// their neighbours; once two lanes have finished (their point escaped, reached the limit or
 // came back to an earlier orbit value) they hand in their counts and take the next points, so
 // the lanes stay busy however much the counts of neighbouring points differ. Four registers are
 // interleaved to hide the latency of the multiply-subtract-add chain.
@@ -32,9 +32,14 @@ using M = decltype(hn::MaskFromVec(hn::Zero(D())));
 constexpr int kVecs = 4;
 constexpr int kMaxLanes = HWY_MAX_BYTES / sizeof(double);
 constexpr int kSlots = kVecs * kMaxLanes;
-constexpr int kBlock = 16;
-// Finished lanes that make a refill worth its cost while points are left.
-constexpr int kRefillAt = 3;
+// Steps between looks at the lanes, and finished lanes that make a refill worth its cost while
+// points are left: chosen by measurement against the ideal loop. Long blocks pay under high
+// limits (16 steps gave about a tenth less there); under low limits most orbits are short, and
+// a lane that finished early in a long block waits idle for its end.
+constexpr int kShortBlock = 16;
+constexpr int kLongBlock = 32;
+constexpr int32_t kLongBlocksAbove = 256;
+constexpr int kRefillAt = 2;
 
 // The per-lane state while the registers are being refilled. A lane is live while it holds a
 // point; at the start of a run of blocks every live lane is still iterating.
@@ -129,7 +134,7 @@ void Move(Lanes& s, int to, int from) {
 // (their point escaped, reached the limit or came back to exactly a saved orbit value) to be
 // worth refilling. A finished lane waits with its count frozen: an escaped lane's NaN stops its
 // counting, a lane at the limit ends the run at once, and a repeat is remembered.
-template <int NV> void RunBlocks(Lanes& s, Run& r, int lanes, int wanted) {
+template <int NV, int kBlock> void RunBlocks(Lanes& s, Run& r, int lanes, int wanted) {
     const D d;
     const V four = hn::Set(d, 4.0);
     const V one = hn::Set(d, 1.0);
@@ -229,6 +234,23 @@ void Settle(Lanes& s, Run& r, int slots) {
     }
 }
 
+template <int kBlock> void RunOn(Lanes& s, Run& r, int used, int lanes, int wanted) {
+    switch (used) {
+    case 1:
+        RunBlocks<1, kBlock>(s, r, lanes, wanted);
+        break;
+    case 2:
+        RunBlocks<2, kBlock>(s, r, lanes, wanted);
+        break;
+    case 3:
+        RunBlocks<3, kBlock>(s, r, lanes, wanted);
+        break;
+    default:
+        RunBlocks<4, kBlock>(s, r, lanes, wanted);
+        break;
+    }
+}
+
 void EscapeCountsT(const double* px, const double* py, int32_t n, int32_t limit, int32_t* counts) {
     if (n <= 0) {
         return;
@@ -257,19 +279,10 @@ void EscapeCountsT(const double* px, const double* py, int32_t n, int32_t limit,
         // With points left, refill once a few lanes wait; without, once the rest fits in
         // fewer registers.
         const int wanted = r.next < n ? kRefillAt : r.liveCount - (used - 1) * lanes;
-        switch (used) {
-        case 1:
-            RunBlocks<1>(s, r, lanes, wanted);
-            break;
-        case 2:
-            RunBlocks<2>(s, r, lanes, wanted);
-            break;
-        case 3:
-            RunBlocks<3>(s, r, lanes, wanted);
-            break;
-        default:
-            RunBlocks<4>(s, r, lanes, wanted);
-            break;
+        if (limit > kLongBlocksAbove) {
+            RunOn<kLongBlock>(s, r, used, lanes, wanted);
+        } else {
+            RunOn<kShortBlock>(s, r, used, lanes, wanted);
         }
         Settle(s, r, used * lanes);
         // Out of points: pack the remaining lanes into as few registers as they need.

@@ -116,8 +116,9 @@ TEST_P(EscapeKernel, MatchesScalarOnChosenPoints) {
         px.push_back(x);
         py.push_back(y);
     }
-    for (int32_t maxIter :
-         {1, 2, 3, 7, 8, 9, 255, 256, 510, 511, 4096, 32767, 0, 65536, 40000, 65792, -5}) {
+    // Limits around the block lengths too: a limit inside, at and just past a block's end.
+    for (int32_t maxIter : {1,  2,   3,   7,   8,   9,    15,    16, 17,    31,    32,    33,
+                            63, 255, 256, 510, 511, 4096, 32767, 0,  65536, 40000, 65792, -5}) {
         ExpectSameCounts(px, py, maxIter);
     }
 }
