@@ -1,7 +1,7 @@
 // The deep evaluator against full high-precision orbits, and the rule that tells deep views.
-#include "testing/core/deep_brute_force.h"
 #include "engine/deep/deep_reference.h"
 #include "engine/deep/deep_view.h"
+#include "testing/core/deep_brute_force.h"
 
 #include <gtest/gtest.h>
 

@@ -102,14 +102,7 @@ bool BuildDeepReference(const DeepView& view, int32_t width, int32_t height, int
     }
     out->end = steps;
     for (int32_t n = 1; n <= steps; n++) {
-        // z <- z^2 + c, from z = 0.
-        mpfr_sqr(xx.get(), x.get(), MPFR_RNDN);
-        mpfr_sqr(yy.get(), y.get(), MPFR_RNDN);
-        mpfr_mul(xy.get(), x.get(), y.get(), MPFR_RNDN);
-        mpfr_sub(x.get(), xx.get(), yy.get(), MPFR_RNDN);
-        mpfr_add(x.get(), x.get(), cx.get(), MPFR_RNDN);
-        mpfr_mul_2ui(y.get(), xy.get(), 1, MPFR_RNDN);
-        mpfr_add(y.get(), y.get(), cy.get(), MPFR_RNDN);
+        OrbitStep(&x, &y, cx, cy, &xx, &yy, &xy); // from z = 0
         const double zr = mpfr_get_d(x.get(), MPFR_RNDN);
         const double zi = mpfr_get_d(y.get(), MPFR_RNDN);
         out->zr.push_back(zr);

@@ -153,6 +153,22 @@ void DeepViewToDoubles(const DeepView& view, double* xStart, double* yStart, dou
     *xRange = mpfr_get_d(view.xRange.get(), MPFR_RNDN);
 }
 
+void OrbitStepWithSquares(BigFloat* x, BigFloat* y, const BigFloat& cx, const BigFloat& cy,
+                          const BigFloat& xx, const BigFloat& yy, BigFloat* xy) {
+    mpfr_mul(xy->get(), x->get(), y->get(), MPFR_RNDN);
+    mpfr_sub(x->get(), xx.get(), yy.get(), MPFR_RNDN);
+    mpfr_add(x->get(), x->get(), cx.get(), MPFR_RNDN);
+    mpfr_mul_2ui(y->get(), xy->get(), 1, MPFR_RNDN);
+    mpfr_add(y->get(), y->get(), cy.get(), MPFR_RNDN);
+}
+
+void OrbitStep(BigFloat* x, BigFloat* y, const BigFloat& cx, const BigFloat& cy, BigFloat* xx,
+               BigFloat* yy, BigFloat* xy) {
+    mpfr_sqr(xx->get(), x->get(), MPFR_RNDN);
+    mpfr_sqr(yy->get(), y->get(), MPFR_RNDN);
+    OrbitStepWithSquares(x, y, cx, cy, *xx, *yy, xy);
+}
+
 bool ViewIsDeep(const DeepView& view, int32_t width, int32_t height) {
     if (width <= 0 || height <= 0) {
         return false;

@@ -75,6 +75,13 @@ void DeepViewFromDoubles(DeepView* view, double xStart, double yStart, double xR
 // The nearest doubles of the view (0 where the value is below double range).
 void DeepViewToDoubles(const DeepView& view, double* xStart, double* yStart, double* xRange);
 
+// One step z <- z^2 + c in high precision, z = x + iy, at each number's own precision: with
+// the squares of z already in xx and yy (xy is scratch), or squaring z first.
+void OrbitStepWithSquares(BigFloat* x, BigFloat* y, const BigFloat& cx, const BigFloat& cy,
+                          const BigFloat& xx, const BigFloat& yy, BigFloat* xy);
+void OrbitStep(BigFloat* x, BigFloat* y, const BigFloat& cx, const BigFloat& cy, BigFloat* xx,
+               BigFloat* yy, BigFloat* xy);
+
 // A view is deep when its pitch xRange / width is below one ulp (as a double) of the largest
 // magnitude among its edge coordinates (x start and end, y start and end): the double engines
 // could not give its pixels coordinates of their own.

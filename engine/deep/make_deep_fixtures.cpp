@@ -1,8 +1,8 @@
 // vortexa-deep-fixtures: writes the full-orbit escape counts that the deep engine's tests hold
 // it against, for views too slow to count in every test run. Run it from the source root:
 //   build/engine/deep/vortexa-deep-fixtures engine/deep/fixtures [minibrot view / size]
-#include "testing/core/deep_brute_force.h"
 #include "engine/deep/deep_view.h"
+#include "testing/core/deep_brute_force.h"
 
 #include <cmath>
 #include <cstdio>
@@ -42,13 +42,7 @@ void FindMinibrot(BigFloat* cx, BigFloat* cy, int period, mpfr_prec_t bits, BigF
             mpfr_mul_2ui(dx.get(), t.get(), 1, MPFR_RNDN);
             mpfr_add_ui(dx.get(), dx.get(), 1, MPFR_RNDN);
             mpfr_mul_2ui(dy.get(), u.get(), 1, MPFR_RNDN);
-            mpfr_sqr(t.get(), x.get(), MPFR_RNDN);
-            mpfr_sqr(u.get(), y.get(), MPFR_RNDN);
-            mpfr_mul(v.get(), x.get(), y.get(), MPFR_RNDN);
-            mpfr_sub(x.get(), t.get(), u.get(), MPFR_RNDN);
-            mpfr_add(x.get(), x.get(), cx->get(), MPFR_RNDN);
-            mpfr_mul_2ui(y.get(), v.get(), 1, MPFR_RNDN);
-            mpfr_add(y.get(), y.get(), cy->get(), MPFR_RNDN);
+            OrbitStep(&x, &y, *cx, *cy, &t, &u, &v);
         }
         // c <- c - z / d.
         mpfr_sqr(t.get(), dx.get(), MPFR_RNDN);
@@ -74,13 +68,7 @@ void FindMinibrot(BigFloat* cx, BigFloat* cy, int period, mpfr_prec_t bits, BigF
     mpfr_set_zero(x.get(), 1);
     mpfr_set_zero(y.get(), 1);
     for (int n = 1; n < period; n++) {
-        mpfr_sqr(t.get(), x.get(), MPFR_RNDN);
-        mpfr_sqr(u.get(), y.get(), MPFR_RNDN);
-        mpfr_mul(v.get(), x.get(), y.get(), MPFR_RNDN);
-        mpfr_sub(x.get(), t.get(), u.get(), MPFR_RNDN);
-        mpfr_add(x.get(), x.get(), cx->get(), MPFR_RNDN);
-        mpfr_mul_2ui(y.get(), v.get(), 1, MPFR_RNDN);
-        mpfr_add(y.get(), y.get(), cy->get(), MPFR_RNDN);
+        OrbitStep(&x, &y, *cx, *cy, &t, &u, &v);
         // l <- 2 z l.
         mpfr_mul(t.get(), x.get(), lx.get(), MPFR_RNDN);
         mpfr_mul(u.get(), y.get(), ly.get(), MPFR_RNDN);
@@ -113,13 +101,7 @@ int AtomPeriod(const BigFloat& cx, const BigFloat& cy, int most, mpfr_prec_t bit
     double best = 1e300;
     int period = 1;
     for (int n = 1; n <= most; n++) {
-        mpfr_sqr(t.get(), x.get(), MPFR_RNDN);
-        mpfr_sqr(u.get(), y.get(), MPFR_RNDN);
-        mpfr_mul(v.get(), x.get(), y.get(), MPFR_RNDN);
-        mpfr_sub(x.get(), t.get(), u.get(), MPFR_RNDN);
-        mpfr_add(x.get(), x.get(), cx.get(), MPFR_RNDN);
-        mpfr_mul_2ui(y.get(), v.get(), 1, MPFR_RNDN);
-        mpfr_add(y.get(), y.get(), cy.get(), MPFR_RNDN);
+        OrbitStep(&x, &y, cx, cy, &t, &u, &v);
         const double r = std::hypot(mpfr_get_d(x.get(), MPFR_RNDN), mpfr_get_d(y.get(), MPFR_RNDN));
         if (r > 2.0) {
             break;

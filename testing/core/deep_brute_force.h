@@ -32,11 +32,7 @@ inline int32_t BruteEscapeCount(const DeepView& view, int32_t width, int32_t col
         if (mpfr_cmp_ui(norm.get(), 4) >= 0) {
             return k;
         }
-        mpfr_mul(xy.get(), x.get(), y.get(), MPFR_RNDN);
-        mpfr_sub(x.get(), xx.get(), yy.get(), MPFR_RNDN);
-        mpfr_add(x.get(), x.get(), cx.get(), MPFR_RNDN);
-        mpfr_mul_2ui(y.get(), xy.get(), 1, MPFR_RNDN);
-        mpfr_add(y.get(), y.get(), cy.get(), MPFR_RNDN);
+        OrbitStepWithSquares(&x, &y, cx, cy, xx, yy, &xy);
     }
     return limit + 1;
 }
