@@ -100,6 +100,7 @@ class ClientWidget : public QWidget {
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
   private:
     HWND hwnd_;
@@ -108,8 +109,9 @@ class ClientWidget : public QWidget {
     bool created_ = false;
 };
 
-// Posts a mouse message to the client, position relative to its bottom-left corner.
-void PostMouse(ClientWidget* client, ULONG msg, QPointF qtPos);
+// Posts a mouse message to the client, position relative to its bottom-left corner; mp2 carries
+// the wheel's delta in its low half.
+void PostMouse(ClientWidget* client, ULONG msg, QPointF qtPos, SHORT delta = 0);
 void ReleaseCaptureOf(HWND hwnd);
 void InstallDiveTargetProvider();
 
