@@ -99,6 +99,22 @@ TEST_F(DeepPanelTest, TypedAndShallowViewsAreDoubles) {
     EXPECT_EQ(renderState.yStart, 0.125);
     EXPECT_EQ(renderState.xRange, 1e-3);
 
+    // Beside a deep view's fields left as shown, a typed value that gives no precision to
+    // work at: the typed doubles, rendered by the exact engines.
+    const struct {
+        ULONG field;
+        const char* text;
+    } unusable[] = {
+        {IDE_XSTART, "nan"}, {IDE_YSTART, "-inf"}, {IDE_XRANGE, "0"}, {IDE_XRANGE, "-1e-20"}};
+    for (const auto& u : unusable) {
+        SCOPED_TRACE(u.text);
+        MakeDeepCurrent();
+        RefreshPanel(panel);
+        WinSetDlgItemText(panel, u.field, u.text);
+        Click(IDB_CALC);
+        EXPECT_FALSE(HeldDeepView(&now, &doubles));
+    }
+
     ChangeView({.view = ViewParams{-0.7427231454648439, 0.1, 0.01}});
     RefreshPanel(panel);
     Click(IDB_CALC);

@@ -66,8 +66,10 @@ bool KeptDeepView(HWND panel, double xStart, double yStart, double xRange, int32
             mpfr_set_d(value->get(), typed[i], MPFR_RNDN);
         }
     }
-    // A typed x range of 0 or below has no pitch to size the precision by: doubles alone.
-    if (!kept || mpfr_sgn(out->xRange.get()) <= 0) {
+    // A typed x range of 0 or below has no pitch to size the precision by, and a value that is
+    // not finite no precision at all: doubles alone, which the exact engines render.
+    if (!kept || !mpfr_number_p(out->xStart.get()) || !mpfr_number_p(out->yStart.get()) ||
+        !mpfr_number_p(out->xRange.get()) || mpfr_sgn(out->xRange.get()) <= 0) {
         return false;
     }
     RoundDeepView(out, width, height);
