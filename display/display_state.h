@@ -30,6 +30,8 @@ struct DisplayState {
     POINTL lastBox[2];
     // How many of the render thread's blits had covered the client when the last box was drawn.
     uint32_t blitsBeforeLastBox;
+    // Wheel delta not yet spent on a step of 120.
+    int32_t wheelDelta;
 };
 
 extern DisplayState displayState;

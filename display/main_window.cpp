@@ -156,6 +156,9 @@ MRESULT MainWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_BUTTON2DOWN:
         ZoomButton2Down();
         return 0;
+    case WM_MOUSEWHEEL:
+        ZoomWheel(mp1, mp2);
+        return 0;
     case WM_MOUSEMOVE:
         ZoomMouseMove(mp1);
         return WinDefWindowProc(hwnd, msg, mp1, mp2);

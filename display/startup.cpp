@@ -6,13 +6,16 @@
 #include "display/dive_setup.h"
 #include "display/main_window.h"
 #include "display/sizing.h"
+#include "engine/deep/deep_engine.h"
 #include "engine/diagnostics.h"
 #include "engine/fast/fast_engine.h"
+#include "engine/render_job.h"
 #include "engine/render_state.h"
 #include "engine/view.h"
 #include "palette/palette_state.h"
 #include "palette/random.h"
 #include "panel/history.h"
+#include "panel/shown_view.h"
 #include "platform/dos/dos.h"
 #include "platform/pm/pm.h"
 #include "resources/resources.h"
@@ -39,6 +42,7 @@ void ResetProgramState() {
     ResetWorkerState();
     ResetPaletteState();
     ResetHistoryState();
+    ResetShownView();
 }
 
 // Start-up ends before the main window exists: only the queue and the anchor block to release.
@@ -98,9 +102,11 @@ int VortexaMain(int argc, char** argv) {
     // The window became visible before notification was on: set the blitter up once now.
     WinPostMsg(displayState.mainFrame, WM_VRNENABLED, MPVOID, MPVOID);
 
-    // Every core renders, its workers at idle priority like the render thread.
+    // Every core renders, its workers at idle priority like the render thread; views below
+    // double precision take the deep engine.
     SetFastWorkerPriority(LowerToIdlePriority);
-    UseFastEngine();
+    RegisterDeepEngines();
+    SelectRenderEngine(AutoRenderEngine());
     TID renderThread = 0;
     APIRET rc =
         DosCreateThread(&renderThread, RenderThreadMain, 0, CREATE_READY, kRenderThreadStack);

@@ -3,9 +3,9 @@
 
 #include "display/display_state.h"
 #include "display/shown_image.h"
+#include "display/zoom_view.h"
 #include "engine/diagnostics.h"
 #include "engine/render_state.h"
-#include "engine/view.h"
 #include "palette/palette.h"
 #include "palette/palette_state.h"
 #include "panel/control_panel.h"
@@ -145,26 +145,10 @@ void NormalizeSelection() {
         std::swap(box.y1, box.y2);
 }
 
-void ZoomToSelection() {
+bool ZoomToSelection() {
     // The box lies on the image as shown; its proportions give the imaginary extent.
-    int32_t shownWidth = 0;
-    int32_t shownHeight = 0;
-    ShownImageSize(&shownWidth, &shownHeight);
-    if (!ClientHasArea() || shownWidth <= 0)
-        return;
     const SelectionBox& box = displayState.selBox;
-    const double clientWidth = displayState.clientWidth;
-    const double clientHeight = displayState.clientHeight;
-    const double imageWidth = shownWidth;
-    const double imageHeight = shownHeight;
-    std::lock_guard<std::mutex> lock(renderState.viewLock);
-    const double xStart = renderState.xStart;
-    const double yStart = renderState.yStart;
-    const double xRange = renderState.xRange;
-    ChangeViewLocked({.view = ViewParams{
-                          xStart + box.x1 * (xRange / clientWidth),
-                          yStart + box.y1 * (((imageHeight / imageWidth) * xRange) / clientHeight),
-                          ((box.x2 - box.x1) * xRange) / clientWidth}});
+    return ZoomViewToBox(box.x1, box.y1, box.x2 - box.x1);
 }
 
 void ZoomButton1Up() {
@@ -180,11 +164,51 @@ void ZoomButton1Up() {
     const SelectionBox& box = displayState.selBox;
     PrintDiag("%d;%d - %d;%d\n", box.x1, box.y1, box.x2, box.y2);
     NormalizeSelection();
-    ZoomToSelection();
+    if (!ZoomToSelection()) {
+        // Refused (too deep): the box goes, the view and the history stay.
+        TakeSelectionOffBeforeBlit();
+        displayState.dragState = 0;
+        return;
+    }
     PushView();
     displayState.dragState = 0;
     renderState.abortRender = 1;
     WinPostQueueMsg(workerState.renderQueue, UM_RENDER, MPVOID, MPVOID);
+}
+
+namespace {
+
+// A step of the wheel: the view halved (in) or doubled (out) about the pel under the pointer,
+// as a drag box of half or twice the client's width with that pel in the same place would
+// zoom; a history entry and a render, like the drag. Out stops at an x range of 100.
+void WheelStep(bool in, double x, double y) {
+    const double width = displayState.clientWidth;
+    const bool zoomed =
+        in ? ZoomViewToBox(x / 2, y / 2, width / 2) : ZoomViewToBox(-x, -y, 2 * width, 100.0);
+    if (!zoomed)
+        return;
+    PushView();
+    renderState.abortRender = 1;
+    WinPostQueueMsg(workerState.renderQueue, UM_RENDER, MPVOID, MPVOID);
+}
+
+} // namespace
+
+void ZoomWheel(MPARAM mp1, MPARAM mp2) {
+    // During a drag the box is the zoom being chosen; the wheel waits.
+    if (displayState.dragState != 0)
+        return;
+    displayState.wheelDelta += static_cast<SHORT>(SHORT1FROMMP(mp2));
+    const double x = PointerX(mp1);
+    const double y = PointerY(mp1);
+    while (displayState.wheelDelta >= 120) {
+        displayState.wheelDelta -= 120;
+        WheelStep(true, x, y);
+    }
+    while (displayState.wheelDelta <= -120) {
+        displayState.wheelDelta += 120;
+        WheelStep(false, x, y);
+    }
 }
 
 void ZoomButton2Down() {

@@ -13,6 +13,10 @@ void ZoomButton2Down();
 // release that follows zooms nowhere. Nothing happens without a drag.
 void CancelSelection();
 
+// WM_MOUSEWHEEL: the deltas in mp2 summed to steps of 120; a step away from the user zooms in
+// by 2, one towards the user out by 2, the point under the pointer staying in place.
+void ZoomWheel(MPARAM mp1, MPARAM mp2);
+
 // Draws the box with corners (x1, y1), (x2, y2) in exclusive-or mode, taking the last one off.
 void DrawSelectionBox(LONG x1, LONG y1, LONG x2, LONG y2);
 
@@ -28,5 +32,5 @@ void TakeSelectionOffBeforeBlit();
 // Orders the corners of selBox so that x1 <= x2 and y1 <= y2.
 void NormalizeSelection();
 
-// Narrows the view to the ordered selBox, under the view lock.
-void ZoomToSelection();
+// Narrows the view to the ordered selBox (zoom_view.h); false when it was refused.
+bool ZoomToSelection();

@@ -1,5 +1,6 @@
 #include "panel/control_panel.h"
 
+#include "engine/deep/deep_state.h"
 #include "engine/diagnostics.h"
 #include "engine/render_state.h"
 #include "engine/view.h"
@@ -8,6 +9,7 @@
 #include "panel/demo_pick.h"
 #include "panel/history.h"
 #include "panel/panel_fields.h"
+#include "panel/shown_view.h"
 #include "resources/dialog.h"
 #include "worker/render_thread.h"
 #include "worker/window_sizer.h"
@@ -178,6 +180,7 @@ void RefreshPanel(HWND panel) {
     SetFieldDouble(panel, IDE_XSTART, "%.23f", rs.xStart);
     SetFieldDouble(panel, IDE_YSTART, "%.23f", rs.yStart);
     SetFieldDouble(panel, IDE_XRANGE, "%.23f", rs.xRange);
+    NoteShownView(panel);
     SetFieldInt(panel, IDE_ITERATIONS, rs.maxIter);
     SetFieldInt(panel, IDE_WIDTH, rs.imageWidth);
     SetFieldInt(panel, IDE_HEIGHT, rs.imageHeight);
@@ -196,6 +199,15 @@ void ReadViewFields(HWND panel) {
         QueryFieldInt(panel, IDE_WIDTH, &typedWidth) ? (typedWidth & 0xffc) : rs.imageWidth;
     int32_t height = ReadFieldInt(panel, IDE_HEIGHT, rs.imageHeight);
 
+    // A deep view whose fields were left as shown stays deep.
+    DeepView deep;
+    if (KeptDeepView(panel, xStart, yStart, xRange, width, height, &deep)) {
+        ChangeView({.maxIter = maxIter, .imageWidth = width, .imageHeight = height});
+        ViewParams nearest;
+        DeepViewToDoubles(deep, &nearest.xStart, &nearest.yStart, &nearest.xRange);
+        ChangeDeepView(deep, nearest);
+        return;
+    }
     ChangeView({.view = ViewParams{xStart, yStart, xRange},
                 .maxIter = maxIter,
                 .imageWidth = width,

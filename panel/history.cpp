@@ -1,6 +1,8 @@
 // The view history: its table and position, private to this file.
 #include "panel/history.h"
 
+#include "engine/deep/deep_state.h"
+#include "engine/deep/deep_view.h"
 #include "engine/render_state.h"
 #include "engine/view.h"
 
@@ -12,6 +14,10 @@ namespace {
 // Zero-filled at start: every entry unwritten.
 ViewParams history[HISTORY_SIZE];
 int32_t historyPos;
+// Beside each entry, its view in high precision when it had one (history holds its nearest
+// doubles then).
+DeepView deepHistory[HISTORY_SIZE];
+bool deepHeld[HISTORY_SIZE];
 
 // historyPos is written directly elsewhere ("Restart" sets it to 1); keep every index that is
 // derived from it inside the table even if it was set out of range.
@@ -26,8 +32,19 @@ int32_t ClampedHistoryPos() {
     return pos;
 }
 
-void MakeCurrent(const ViewParams& view) {
-    ChangeView({.view = view});
+void MakeCurrent(int32_t index) {
+    if (deepHeld[index]) {
+        ChangeDeepView(deepHistory[index], history[index]);
+    } else {
+        ChangeView({.view = history[index]});
+    }
+}
+
+// An unwritten entry ends the forward chain; a view in high precision is judged by its own x
+// range, whose nearest double is 0 below about 4.9e-324.
+bool EndsChain(int32_t index) {
+    return deepHeld[index] ? mpfr_zero_p(deepHistory[index].xRange.get()) != 0
+                           : history[index].xRange == 0.0;
 }
 
 } // namespace
@@ -41,16 +58,16 @@ void PushView() {
     if (pos == HISTORY_SIZE) {
         // Keep the newest views: drop history[0] and reuse the last entry.
         std::memmove(&history[0], &history[1], (HISTORY_SIZE - 1) * sizeof(ViewParams));
+        for (int32_t i = 0; i + 1 < HISTORY_SIZE; i++) {
+            deepHeld[i] = deepHeld[i + 1];
+            if (deepHeld[i]) {
+                deepHistory[i] = deepHistory[i + 1];
+            }
+        }
         pos = HISTORY_SIZE - 1;
     }
-    ViewParams& entry = history[pos];
-    {
-        // The render thread's start-up reset writes the view too.
-        std::lock_guard<std::mutex> lock(renderState.viewLock);
-        entry.xStart = renderState.xStart;
-        entry.yStart = renderState.yStart;
-        entry.xRange = renderState.xRange;
-    }
+    // Read together under the view lock: the render thread's start-up reset writes the view too.
+    deepHeld[pos] = HeldDeepView(&deepHistory[pos], &history[pos]);
     historyPos = pos + 1;
 }
 
@@ -59,17 +76,17 @@ bool HistoryBack() {
     if (pos < 2) {
         return false;
     }
-    MakeCurrent(history[pos - 2]);
+    MakeCurrent(pos - 2);
     historyPos = pos - 1;
     return true;
 }
 
 bool HistoryForward() {
     int32_t pos = ClampedHistoryPos();
-    if (pos >= HISTORY_SIZE || history[pos].xRange == 0.0) {
+    if (pos >= HISTORY_SIZE || EndsChain(pos)) {
         return false;
     }
-    MakeCurrent(history[pos]);
+    MakeCurrent(pos);
     historyPos = pos + 1;
     return true;
 }
@@ -86,9 +103,19 @@ ViewParams HistoryEntry(int32_t index) {
     return history[index];
 }
 
+bool HistoryDeepEntry(int32_t index, DeepView* out) {
+    if (deepHeld[index]) {
+        *out = deepHistory[index];
+    }
+    return deepHeld[index];
+}
+
 void ClearHistoryTable() {
     for (ViewParams& view : history) {
         view = ViewParams{0.0, 0.0, 0.0};
+    }
+    for (bool& held : deepHeld) {
+        held = false;
     }
 }
 

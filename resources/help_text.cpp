@@ -3,6 +3,7 @@
 const char helpText[] =
     "Mouse\n"
     "Left button, drag: draws a box with the window's proportions; the release zooms into it.\n"
+    "Wheel: a notch zooms in or out by 2 around the pointer, each notch a view in the history.\n"
     "Right button: the palette of the next colour seed, without a new render.\n"
     "Keys\n"
     "Escape: during a drag, takes the box away; the release then zooms nowhere.\n"

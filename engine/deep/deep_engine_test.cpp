@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,35 @@ TEST(DeepView, TheRuleTellsDeepViewsByThePitchAgainstTheEdgesUlp) {
         SCOPED_TRACE(std::string(c.x) + " " + c.y + " " + c.range);
         EXPECT_EQ(ViewIsDeep(ViewFromText(c.x, c.y, c.range), c.width, c.width), c.deep);
     }
+}
+
+// Doubles typed into the program can be anything; the views the deep engine cannot take stay
+// with the exact engines (an x range of 0 would ask for unbounded precision).
+TEST(DeepView, ViewsTheDeepEngineCannotTakeAreNotDeep) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* name;
+        double x, y, range;
+    } cases[] = {
+        {"x range 0", -0.75, 0.1, 0.0},
+        {"x range -0", -0.75, 0.1, -0.0},
+        {"a negative x range", -0.75, 0.1, -1e-20},
+        {"x start not a number", nan, 0.1, 1e-20},
+        {"y start infinite", -0.75, -inf, 1e-20},
+        {"x range infinite", -0.75, 0.1, inf},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeepView view;
+        DeepViewFromDoubles(&view, c.x, c.y, c.range);
+        EXPECT_FALSE(ViewIsDeep(view, 640, 640));
+    }
+    DeepView below;
+    std::string error;
+    ASSERT_TRUE(ParseDeepNumber("1e-9999", true, &below.xRange, &error)) << error;
+    mpfr_div_ui(below.xRange.get(), below.xRange.get(), 100, MPFR_RNDN);
+    EXPECT_FALSE(ViewIsDeep(below, 640, 640));
 }
 
 TEST(DeepView, ViewTextsReadBackAsTheSameBitsAndBadTextsAreRefused) {

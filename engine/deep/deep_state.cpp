@@ -22,6 +22,16 @@ void CurrentDeepView(DeepView* out) {
     DeepViewFromDoubles(out, renderState.xStart, renderState.yStart, renderState.xRange);
 }
 
+bool HeldDeepView(DeepView* out, ViewParams* doubles) {
+    std::lock_guard<std::mutex> lock(renderState.viewLock);
+    *doubles = ViewParams{renderState.xStart, renderState.yStart, renderState.xRange};
+    if (deepState.present && deepState.serial == renderState.viewSerial) {
+        *out = deepState.view;
+        return true;
+    }
+    return false;
+}
+
 bool JobDeepView(DeepView* out) {
     const RenderJob& job = renderState.job;
     std::lock_guard<std::mutex> lock(renderState.viewLock);

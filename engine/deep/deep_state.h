@@ -26,6 +26,11 @@ void ChangeDeepView(const DeepView& view, const ViewParams& doubles);
 // holds no view of higher precision). Takes viewLock.
 void CurrentDeepView(DeepView* out);
 
+// The request's high-precision view and its doubles, read together: true when the request
+// holds a view of higher precision, false (out untouched) when its doubles are the view.
+// Takes viewLock.
+bool HeldDeepView(DeepView* out, ViewParams* doubles);
+
 // The view of the prepared job in high precision: the request's high-precision view when it is
 // still the view the job copied (true), else the job's doubles exactly (false). Takes viewLock.
 bool JobDeepView(DeepView* out);

@@ -173,6 +173,14 @@ bool ViewIsDeep(const DeepView& view, int32_t width, int32_t height) {
     if (width <= 0 || height <= 0) {
         return false;
     }
+    // Only views the deep engine takes: doubles typed into the program can be anything, and an
+    // x range of 0 would ask for unbounded precision. The exact engines render the rest.
+    if (!mpfr_number_p(view.xStart.get()) || !mpfr_number_p(view.yStart.get()) ||
+        !mpfr_number_p(view.xRange.get()) || mpfr_sgn(view.xRange.get()) <= 0 ||
+        static_cast<double>(mpfr_get_exp(view.xRange.get())) * 0.30102999566398 <
+            static_cast<double>(DEEP_EXPONENT_MIN)) {
+        return false;
+    }
     BigFloat largest;
     LargestEdge(view, width, height, &largest);
     // One ulp of the largest edge as a double: 2^(e - 53) for a normal double of exponent e,

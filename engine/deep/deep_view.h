@@ -84,5 +84,6 @@ void OrbitStep(BigFloat* x, BigFloat* y, const BigFloat& cx, const BigFloat& cy,
 
 // A view is deep when its pitch xRange / width is below one ulp (as a double) of the largest
 // magnitude among its edge coordinates (x start and end, y start and end): the double engines
-// could not give its pixels coordinates of their own.
+// could not give its pixels coordinates of their own. A view the deep engine cannot take (a
+// value not finite, an x range of 0 or below, or below 1e-10000) is not deep.
 bool ViewIsDeep(const DeepView& view, int32_t width, int32_t height);

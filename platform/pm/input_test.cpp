@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QStyleHints>
 #include <QTest>
+#include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
 
@@ -108,6 +109,39 @@ TEST_F(InputTest, MouseEventsBecomePostedMessagesWithYUpward) {
         EXPECT_EQ(Recorded()[0].msg, c.msg) << "dispatched to the client's procedure";
         while (NextMouse(&m))
             ;
+    }
+}
+
+// The vertical wheel comes as WM_MOUSEWHEEL with the pointer as for the buttons and Qt's delta,
+// as it arrives and within 16 bits; a horizontal wheel posts nothing.
+TEST_F(InputTest, WheelEventsBecomePostedMessagesWithTheirDelta) {
+    const int h = widget->height();
+    struct Case {
+        const char* name;
+        QPoint angle;
+        int delta; // posted, or 0 for nothing
+    };
+    const Case cases[] = {
+        {"a notch away", {0, 120}, 120},     {"a notch towards", {0, -120}, -120},
+        {"a touchpad's piece", {0, 15}, 15}, {"a huge flick", {0, 100000}, 32767},
+        {"horizontal", {120, 0}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QPointF at(40, 30);
+        QWheelEvent event(at, widget->mapToGlobal(at), QPoint(), c.angle, Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(widget, &event);
+        QMSG m;
+        const bool posted =
+            WinPeekMsg(hab, &m, NULLHANDLE, WM_MOUSEWHEEL, WM_MOUSEWHEEL, PM_REMOVE);
+        ASSERT_EQ(posted, c.delta != 0);
+        if (!posted)
+            continue;
+        EXPECT_EQ(m.hwnd, client);
+        EXPECT_EQ(SHORT(SHORT1FROMMP(m.mp1)), 40);
+        EXPECT_EQ(SHORT(SHORT2FROMMP(m.mp1)), h - 1 - 30);
+        EXPECT_EQ(SHORT(SHORT1FROMMP(m.mp2)), c.delta);
     }
 }
 

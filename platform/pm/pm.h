@@ -6,7 +6,8 @@
 // and positions: calls that touch a window of another thread run on that thread, and the
 // caller waits, serving calls sent to it meanwhile (so do WinGetMsg and DosWaitThread).
 // Mouse input, window-manager closes and control clicks are posted messages (the second press
-// of a double click, by Qt's interval and distance, is WM_BUTTONxDBLCLK); WM_SIZE, the
+// of a double click, by Qt's interval and distance, is WM_BUTTONxDBLCLK; the wheel is
+// WM_MOUSEWHEEL); WM_SIZE, the
 // visible-region pair, WM_CREATE and WM_INITDLG are sent. Handles are numbers: a call with a
 // destroyed or unknown handle fails (FALSE, 0, NULLHANDLE) and touches nothing.
 // Pels are device pixels: on a scaled screen (device-pixel ratio above 1) positions, sizes,
@@ -63,6 +64,9 @@ typedef MRESULT (*PFNWP)(HWND, ULONG, MPARAM, MPARAM);
 #define WM_BUTTON2DOWN 0x0074
 #define WM_BUTTON2UP 0x0075
 #define WM_BUTTON2DBLCLK 0x0076
+// The vertical wheel: mp1 the pointer as for the buttons, mp2's low half the signed delta
+// (120 a notch, above 0 away from the user).
+#define WM_MOUSEWHEEL 0x0077
 #define WM_CHAR 0x007A
 #define WM_VRNDISABLED 0x007E
 #define WM_VRNENABLED 0x007F

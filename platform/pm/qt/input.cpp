@@ -2,10 +2,12 @@
 // two signed 16-bit halves (x low, y high), y counted upward from the client's bottom edge.
 // The second press of a double click (Qt's interval and distance, QStyleHints) comes as
 // WM_BUTTONxDBLCLK instead of a second WM_BUTTONxDOWN, as the window system does; its release
-// is an ordinary WM_BUTTONxUP.
+// is an ordinary WM_BUTTONxUP. The vertical wheel comes as WM_MOUSEWHEEL with Qt's delta
+// (120 a notch, above 0 away from the user) as it arrives; the program sums it.
 #include "platform/pm/qt/widgets.h"
 
 #include <QMouseEvent>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -22,12 +24,12 @@ SHORT Clamp16(int v) {
 
 // The pel under the point: a logical position covers PelRatio() device pixels each way, the
 // pel is the one whose top-left corner it falls in.
-void PostMouse(ClientWidget* client, ULONG msg, QPointF qtPos) {
+void PostMouse(ClientWidget* client, ULONG msg, QPointF qtPos, SHORT delta) {
     const double ratio = PelRatio();
     const int px = int(std::floor(qtPos.x() * ratio)), py = int(std::floor(qtPos.y() * ratio));
     SHORT x = Clamp16(px);
     SHORT y = Clamp16(client->PelSize().height() - 1 - py);
-    WinPostMsg(client->hwnd(), msg, MPFROM2SHORT(x, y), MPFROM2SHORT(0, 0));
+    WinPostMsg(client->hwnd(), msg, MPFROM2SHORT(x, y), MPFROM2SHORT(delta, 0));
 }
 
 void ReleaseCaptureOf(HWND hwnd) {
@@ -61,6 +63,13 @@ void ClientWidget::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void ClientWidget::mouseMoveEvent(QMouseEvent* event) {
     PostMouse(this, WM_MOUSEMOVE, event->position());
+}
+
+void ClientWidget::wheelEvent(QWheelEvent* event) {
+    const int delta = event->angleDelta().y();
+    if (delta != 0)
+        PostMouse(this, WM_MOUSEWHEEL, event->position(), Clamp16(delta));
+    event->accept();
 }
 
 } // namespace pm::qt

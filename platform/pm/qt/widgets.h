@@ -113,6 +113,7 @@ class ClientWidget : public QWidget {
     void mouseMoveEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;   // keys.cpp
     void keyReleaseEvent(QKeyEvent* event) override; // keys.cpp
+    void wheelEvent(QWheelEvent* event) override;
 
   private:
     HWND hwnd_;
@@ -121,8 +122,9 @@ class ClientWidget : public QWidget {
     bool created_ = false;
 };
 
-// Posts a mouse message to the client, position relative to its bottom-left corner.
-void PostMouse(ClientWidget* client, ULONG msg, QPointF qtPos);
+// Posts a mouse message to the client, position relative to its bottom-left corner; mp2 carries
+// the wheel's delta in its low half.
+void PostMouse(ClientWidget* client, ULONG msg, QPointF qtPos, SHORT delta = 0);
 void ReleaseCaptureOf(HWND hwnd);
 // The program's name and the toolkit options for QApplication (options.cpp).
 char** ToolkitArguments(int* argc);
