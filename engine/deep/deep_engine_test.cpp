@@ -2,6 +2,7 @@
 #include "engine/deep/deep_reference.h"
 #include "engine/deep/deep_view.h"
 #include "testing/core/deep_brute_force.h"
+#include "testing/core/deep_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@
 #include <limits>
 #include <string>
 #include <vector>
+
+using namespace vortexa::testing;
 
 namespace {
 
@@ -139,38 +142,12 @@ TEST(DeepEngine, CountsMatchTheFullOrbitNearI) {
     }
 }
 
-} // namespace
-
-namespace {
-
-struct StoredCounts {
-    std::string name;
-    std::string xStart, yStart, xRange;
-    int32_t size = 0;
-    int32_t limit = 0;
-    std::vector<int32_t> counts;
-};
-
-StoredCounts ReadFixture(const std::filesystem::path& path) {
-    StoredCounts f;
-    f.name = path.stem().string();
-    std::ifstream in(path);
-    std::string line;
-    std::getline(in, line); // the comment
-    std::string key;
-    in >> key >> f.xStart >> key >> f.yStart >> key >> f.xRange >> key >> f.size >> key >> f.limit;
-    for (int32_t count; in >> count;) {
-        f.counts.push_back(count);
-    }
-    return f;
-}
-
 // Views too slow to count live: near i down to 1e-1000, the real axis (mirrored views) to
 // 1e-300, a minibrot of period 16014 at 1e-29; limits 500 to 30000.
 TEST(DeepEngine, CountsMatchStoredFullOrbitsAtEveryDepth) {
     int seen = 0;
     for (const auto& entry : std::filesystem::directory_iterator(VORTEXA_DEEP_FIXTURES)) {
-        const StoredCounts f = ReadFixture(entry.path());
+        const DeepFixture f = ReadDeepFixture(entry.path());
         SCOPED_TRACE(f.name);
         ASSERT_EQ(f.counts.size(), static_cast<size_t>(f.size) * f.size);
         DeepView view;

@@ -8,6 +8,7 @@
 #include "engine/render_job.h"
 #include "engine/render_state.h"
 #include "engine/view.h"
+#include "testing/core/deep_fixtures.h"
 #include "testing/core/watchdog.h"
 
 #include <gtest/gtest.h>
@@ -20,27 +21,7 @@
 
 namespace {
 
-using vortexa::testing::Watchdog;
-
-struct Fixture {
-    std::string name, xStart, yStart, xRange;
-    int32_t size = 0;
-    int32_t limit = 0;
-    std::vector<int32_t> counts;
-};
-
-Fixture Read(const std::filesystem::path& path) {
-    Fixture f;
-    f.name = path.stem().string();
-    std::ifstream in(path);
-    std::string line, key;
-    std::getline(in, line);
-    in >> key >> f.xStart >> key >> f.yStart >> key >> f.xRange >> key >> f.size >> key >> f.limit;
-    for (int32_t count; in >> count;) {
-        f.counts.push_back(count);
-    }
-    return f;
-}
+using namespace vortexa::testing;
 
 // Renders the view of texts with the engine, as the program would: the high-precision view is
 // the request, its nearest doubles beside it.
@@ -74,7 +55,7 @@ TEST_F(DeepRenderTest, SubdividedRendersHoldTheFullOrbitsCounts) {
     Watchdog watchdog("deep renders of the stored views", std::chrono::seconds(300));
     int seen = 0;
     for (const auto& entry : std::filesystem::directory_iterator(VORTEXA_DEEP_FIXTURES)) {
-        const Fixture f = Read(entry.path());
+        const DeepFixture f = ReadDeepFixture(entry.path());
         SCOPED_TRACE(f.name);
         DeepView view;
         std::string error;
