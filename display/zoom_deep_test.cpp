@@ -10,6 +10,7 @@
 #include "engine/view.h"
 #include "panel/history.h"
 #include "platform/pm/pm.h"
+#include "testing/core/diag_log.h"
 #include "worker/render_thread.h"
 #include "worker/worker_state.h"
 
@@ -21,10 +22,7 @@
 
 namespace {
 
-std::vector<std::string> lines;
-void CaptureLine(const char* line) {
-    lines.emplace_back(line);
-}
+using namespace vortexa::testing;
 
 MPARAM Point(int x, int y) {
     return MPFROM2SHORT(static_cast<SHORT>(x), static_cast<SHORT>(y));
@@ -35,7 +33,7 @@ class DeepZoomTest : public ::testing::Test {
     void SetUp() override {
         anchor = WinInitialize(0);
         queue = WinCreateMsgQueue(anchor, 0);
-        previousSink = SetDiagSink(CaptureLine);
+        previousSink = SetDiagSink(DiagLog::Sink);
         workerState.renderQueue = queue;
         StartCase();
     }
@@ -54,7 +52,7 @@ class DeepZoomTest : public ::testing::Test {
         ResetHistory();
         PushView();
         RenderRequests();
-        lines.clear();
+        DiagLog::Instance().Clear();
     }
     void TearDown() override {
         SetDiagSink(previousSink);
@@ -156,7 +154,7 @@ TEST_F(DeepZoomTest, DragBoxesZoomFarBelowDoublePrecision) {
     }
     EXPECT_TRUE(wentDeep);
     EXPECT_LT(renderState.xRange, 1e-38);
-    EXPECT_EQ(lines.size(), 21u) << "one corner line a zoom";
+    EXPECT_EQ(DiagLog::Instance().Texts().size(), 21u) << "one corner line a zoom";
 }
 
 // Below an x range of 1e-10000 the deep engine has no view: the zoom is refused with one line,
@@ -165,7 +163,7 @@ TEST_F(DeepZoomTest, ZoomBelowTheDeepBoundIsRefused) {
     SetDeepView("-0.75", "0.1", "3e-9998");
     PushView();
     RenderRequests();
-    lines.clear();
+    DiagLog::Instance().Clear();
     DeepView before;
     CurrentDeepView(&before);
 
@@ -173,6 +171,7 @@ TEST_F(DeepZoomTest, ZoomBelowTheDeepBoundIsRefused) {
     EXPECT_EQ(RenderRequests(), 0);
     EXPECT_EQ(HistoryPos(), 2);
     EXPECT_EQ(displayState.dragState, 0);
+    const std::vector<std::string> lines = DiagLog::Instance().Texts();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], "100;300 - 101;299\n");
     EXPECT_EQ(lines[1], "Zoom refused: x range below 1e-10000\n");
@@ -228,7 +227,7 @@ TEST_F(DeepZoomTest, WheelStepsOf120ZoomByTwoAboutThePointer) {
         const double pelAfter = renderState.xRange / 640;
         EXPECT_NEAR(renderState.xStart + px * pelAfter, xAt, 1e-14);
         EXPECT_NEAR(renderState.yStart + py * pelAfter, yAt, 1e-14);
-        EXPECT_TRUE(lines.empty());
+        EXPECT_TRUE(DiagLog::Instance().Texts().empty());
     }
 }
 

@@ -3,6 +3,7 @@
 #include "platform/pm/pm.h"
 #include "platform/pm/qt/qt_access.h"
 #include "testing/gui/pm_windows.h"
+#include "testing/gui/recording_frame.h"
 
 #include <gtest/gtest.h>
 
@@ -20,28 +21,8 @@ using vortexa::testing::Recorded;
 
 namespace {
 
-class InputTest : public ::testing::Test {
+class InputTest : public vortexa::testing::RecordingFrameTest {
   protected:
-    void SetUp() override {
-        hab = WinInitialize(0);
-        hmq = WinCreateMsgQueue(hab, 0);
-        ASSERT_TRUE(WinRegisterClass(hab, "PmTestInput", vortexa::testing::RecordingProc, 0, 0));
-        ULONG fcf = 0x1C3B;
-        frame = WinCreateStdWindow(HWND_DESKTOP, 0, &fcf, "PmTestInput", "input", 0, NULLHANDLE, 0,
-                                   &client);
-        ASSERT_TRUE(
-            WinSetWindowPos(frame, HWND_TOP, 50, 50, 300, 200, SWP_MOVE | SWP_SIZE | SWP_SHOW));
-        QCoreApplication::processEvents();
-        vortexa::testing::DrainQueue(hab);
-        widget = PmWidgetOf(client);
-        ASSERT_NE(widget, nullptr);
-    }
-    void TearDown() override {
-        WinSetCapture(HWND_DESKTOP, NULLHANDLE);
-        WinDestroyWindow(frame);
-        WinDestroyMsgQueue(hmq);
-        WinTerminate(hab);
-    }
     // The next posted mouse message, taken from the queue.
     bool NextMouse(QMSG* m) {
         return WinPeekMsg(hab, m, NULLHANDLE, WM_MOUSEMOVE, WM_BUTTON2DBLCLK, PM_REMOVE);
@@ -56,10 +37,6 @@ class InputTest : public ::testing::Test {
                             {}, timestamp);
         QCoreApplication::processEvents();
     }
-    HAB hab = NULLHANDLE;
-    HMQ hmq = NULLHANDLE;
-    HWND frame = NULLHANDLE, client = NULLHANDLE;
-    QWidget* widget = nullptr;
 };
 
 TEST_F(InputTest, MouseEventsBecomePostedMessagesWithYUpward) {

@@ -2,8 +2,9 @@
 // repeat count, scan code, character and virtual key packed into the two parameters; keys typed
 // into a dialog's entry field stay there.
 #include "platform/pm/pm.h"
-#include "testing/gui/pm_windows.h"
 #include "platform/pm/qt/qt_access.h"
+#include "testing/gui/pm_windows.h"
+#include "testing/gui/recording_frame.h"
 
 #include <gtest/gtest.h>
 
@@ -32,27 +33,8 @@ const DLGTEMPLATEDEF fieldTemplate = {
     FCF_TITLEBAR, "8.Helv", 11,      fieldItems, 1};
 const PMRESOURCE resources[] = {{RT_DIALOG, 300, &fieldTemplate}};
 
-class KeysTest : public ::testing::Test {
+class KeysTest : public vortexa::testing::RecordingFrameTest {
   protected:
-    void SetUp() override {
-        hab = WinInitialize(0);
-        hmq = WinCreateMsgQueue(hab, 0);
-        ASSERT_TRUE(WinRegisterClass(hab, "PmTestKeys", vortexa::testing::RecordingProc, 0, 0));
-        ULONG fcf = 0x1C3B;
-        frame = WinCreateStdWindow(HWND_DESKTOP, 0, &fcf, "PmTestKeys", "keys", 0, NULLHANDLE, 0,
-                                   &client);
-        ASSERT_TRUE(
-            WinSetWindowPos(frame, HWND_TOP, 50, 50, 300, 200, SWP_MOVE | SWP_SIZE | SWP_SHOW));
-        QCoreApplication::processEvents();
-        vortexa::testing::DrainQueue(hab);
-        widget = PmWidgetOf(client);
-        ASSERT_NE(widget, nullptr);
-    }
-    void TearDown() override {
-        WinDestroyWindow(frame);
-        WinDestroyMsgQueue(hmq);
-        WinTerminate(hab);
-    }
     // Every WM_CHAR posted so far, taken from the queue.
     std::vector<Char> TakeChars() {
         QCoreApplication::processEvents();
@@ -62,10 +44,6 @@ class KeysTest : public ::testing::Test {
             out.push_back({m.hwnd, LONGFROMMP(m.mp1), LONGFROMMP(m.mp2)});
         return out;
     }
-    HAB hab = NULLHANDLE;
-    HMQ hmq = NULLHANDLE;
-    HWND frame = NULLHANDLE, client = NULLHANDLE;
-    QWidget* widget = nullptr;
 };
 
 ULONG Mp1(ULONG flags, ULONG repeat = 1, ULONG scan = 0) {
