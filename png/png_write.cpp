@@ -194,9 +194,8 @@ std::vector<uint8_t> EncodeIndexedPng(const uint8_t* image, int32_t width, int32
     const size_t size = static_cast<size_t>(height) * (static_cast<size_t>(width) + 1);
     const std::unique_ptr<uint8_t[]> rows(new uint8_t[size]);
     FilterRowsInto(image, width, height, encoding.filter, rows.get(), encoding.threads);
-    std::vector<uint8_t> out;
     const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    out.insert(out.end(), signature, signature + 8);
+    std::vector<uint8_t> out(signature, signature + 8);
 
     std::vector<uint8_t> ihdr;
     Put32(&ihdr, static_cast<uint32_t>(width));

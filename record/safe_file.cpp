@@ -4,7 +4,7 @@
 #include <climits>
 #include <csignal>
 #include <cstdint>
-#include <cstdio>
+#include <cstdio> // renameat2
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -160,6 +160,16 @@ int WriteAll(int fd, const void* data, size_t size) {
     return 0;
 }
 
+int SyncByName(int folderFd, const char* name) {
+    const int fd = openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return errno;
+    }
+    const int error = fsync(fd) == 0 ? 0 : errno;
+    close(fd);
+    return error;
+}
+
 } // namespace
 
 SafeFile::~SafeFile() {
@@ -170,6 +180,7 @@ int SafeOpen(const SafeTarget& target, SafeFile* file) {
     SafeDiscard(file);
     file->target = target;
     file->failed = false;
+    file->synced = false;
     if (target.descriptor >= 0) {
         // The descriptor itself, not a new opening of what it holds: the writes go where its
         // own would (after what was written there, appended when it appends).
@@ -217,8 +228,11 @@ int SafeFinish(SafeFile* file) {
             error = errno;
         }
     }
-    // A device, FIFO or terminal may not sync; the writes to it were checked.
-    if (error == 0 && fsync(file->fd) != 0 && !(t.inPlace && (errno == EINVAL || errno == EROFS))) {
+    // A device, FIFO or terminal may not sync; the writes to it were checked. A new name waits
+    // for no disk: until the rename nothing is there, so a crash can take nothing the user had.
+    file->synced = t.inPlace || t.exists;
+    if (error == 0 && file->synced && fsync(file->fd) != 0 &&
+        !(t.inPlace && (errno == EINVAL || errno == EROFS))) {
         error = errno;
     }
     if (close(file->fd) != 0 && errno != EINTR && error == 0) {
@@ -239,8 +253,29 @@ int SafeCommit(SafeFile* file) {
     if (file->slot < 0) {
         return EBADF;
     }
-    if (renameat(file->folderFd, cleanupSlots[file->slot].name, file->folderFd,
-                 file->target.name.c_str()) != 0) {
+    const char* temporary = cleanupSlots[file->slot].name;
+    if (!file->synced) {
+        if (renameat2(file->folderFd, temporary, file->folderFd, file->target.name.c_str(),
+                      RENAME_NOREPLACE) == 0) {
+            ReleaseSlot(file->slot);
+            file->slot = -1;
+            close(file->folderFd);
+            file->folderFd = -1;
+            return 0;
+        }
+        // A file that took the name meanwhile is replaced as any other, its successor on the
+        // disk first; so is every name on a file system that cannot rename without replacing.
+        if (errno != EEXIST && errno != EINVAL && errno != ENOSYS) {
+            file->failed = true;
+            return errno;
+        }
+        if (const int error = SyncByName(file->folderFd, temporary)) {
+            file->failed = true;
+            return error;
+        }
+        file->synced = true;
+    }
+    if (renameat(file->folderFd, temporary, file->folderFd, file->target.name.c_str()) != 0) {
         file->failed = true;
         return errno;
     }

@@ -128,12 +128,16 @@ std::string DeepNumberText(const BigFloat& value) {
         mantissa.pop_back();
     }
     // 0.DDDD * 10^exponent as D.DDD e(exponent - 1).
-    std::string out = sign + mantissa.substr(0, 1);
+    // Appended piece by piece: GCC 12 warns wrongly (-Wrestrict) about "." + string at -O2.
+    std::string out = sign;
+    out.append(mantissa, 0, 1);
     if (mantissa.size() > 1) {
-        out += "." + mantissa.substr(1);
+        out += '.';
+        out.append(mantissa, 1);
     }
     if (exponent - 1 != 0) {
-        out += "e" + std::to_string(static_cast<long>(exponent) - 1);
+        out += 'e';
+        out += std::to_string(static_cast<long>(exponent) - 1);
     }
     return out;
 }
