@@ -27,6 +27,6 @@ void OpenBenchRun() {
 }
 
 void CloseBenchRun() {
-    delete[] renderState.imageBuffer;
+    FreeImageBuffer(renderState.imageBuffer);
     renderState.imageBuffer = nullptr;
 }

@@ -58,7 +58,7 @@ void ReleaseDive() {
     ULONG buffer = workerState.diveBufferNumber.exchange(0);
     if (buffer != 0)
         DiveFreeImageBuffer(workerState.diveInstance, buffer);
-    delete[] renderState.imageBuffer;
+    FreeImageBuffer(renderState.imageBuffer);
     renderState.imageBuffer = nullptr;
     renderState.bufferWidth = 0;
     renderState.bufferHeight = 0;

@@ -31,7 +31,7 @@ std::vector<uint8_t> ReferenceImage(int width, int height) {
     workerState.diveInstance = 0;
     RunRenderJob();
     std::vector<uint8_t> image = CurrentImage();
-    delete[] renderState.imageBuffer;
+    FreeImageBuffer(renderState.imageBuffer);
     renderState.imageBuffer = nullptr;
     workerState.diveBufferNumber = 0;
     SetDiagSink(previous);

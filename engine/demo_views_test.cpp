@@ -99,7 +99,7 @@ TEST(DemoViews, RenderCompletelyWithStableCounters) {
             }
         }
     }
-    delete[] renderState.imageBuffer;
+    FreeImageBuffer(renderState.imageBuffer);
     renderState.imageBuffer = nullptr;
     SetDiagSink(saved);
 }

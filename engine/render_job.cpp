@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
-#include <sys/mman.h>
 
 namespace {
 
@@ -26,17 +25,6 @@ void CallHook(const std::atomic<ImageSwapFn>& hook) {
     const ImageSwapFn fn = hook.load();
     if (fn != nullptr) {
         fn();
-    }
-}
-
-// The whole 2 MiB pages inside a large image come from the system in one fault each instead of
-// 512: those faults are most of the time that clearing a fresh image takes.
-void AskForHugePages(uint8_t* block, size_t bytes) {
-    constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
-    const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + kHugePage - 1) & ~(kHugePage - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(kHugePage - 1);
-    if (end > start) {
-        madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
     }
 }
 
@@ -91,12 +79,8 @@ bool PrepareRender() {
     // Everything that can fail is obtained before the old image is given up, so a refused job
     // leaves the previous image on screen.
     const size_t bytes = static_cast<size_t>(job.imageWidth) * job.imageHeight + 2048;
-    uint8_t* buffer = new (std::nothrow) uint8_t[bytes];
     // Cleared before the attach hook sees it: a blit may show the new buffer at once.
-    if (buffer != nullptr) {
-        AskForHugePages(buffer, bytes);
-        std::memset(buffer, 0, bytes);
-    }
+    uint8_t* buffer = NewImageBuffer(bytes);
     bool tablesSized = buffer != nullptr;
     if (tablesSized) {
         try {
@@ -107,7 +91,7 @@ bool PrepareRender() {
         }
     }
     if (!tablesSized) {
-        delete[] buffer;
+        FreeImageBuffer(buffer);
         PrintDiag("Render refused: no memory for a %dx%d image\n", job.imageWidth, job.imageHeight);
         renderState.job = previous;
         return false;
@@ -121,7 +105,7 @@ bool PrepareRender() {
 
     // The release goes before the memory, so a blit never reads freed memory.
     CallHook(releaseImage);
-    delete[] renderState.imageBuffer;
+    FreeImageBuffer(renderState.imageBuffer);
     renderState.imageBuffer = buffer;
     renderState.bufferWidth = job.imageWidth;
     renderState.bufferHeight = job.imageHeight;

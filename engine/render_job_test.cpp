@@ -45,7 +45,7 @@ class RenderJobTest : public testing::Test {
     }
     void TearDown() override {
         SetImageSwapHooks({nullptr, nullptr});
-        delete[] renderState.imageBuffer;
+        FreeImageBuffer(renderState.imageBuffer);
         renderState.imageBuffer = nullptr;
         SetDiagSink(savedSink);
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -73,3 +74,10 @@ extern RenderState renderState;
 // Back to the zero-filled start (a second run in the same process). The lock is left alone;
 // the caller must not hold it. The image is forgotten, not freed: its owner frees it first.
 void ResetRenderState();
+
+// A cleared image of bytes bytes, or nullptr; given back with FreeImageBuffer (both take
+// nullptr). One of 2 MiB or more starts on a 2 MiB boundary and asks for huge pages, so each of
+// its whole 2 MiB pages comes from the system in one fault instead of 512: those faults are most
+// of what clearing a fresh image costs.
+uint8_t* NewImageBuffer(size_t bytes);
+void FreeImageBuffer(uint8_t* buffer);

@@ -214,7 +214,7 @@ int Run(int argc, char** argv) {
     }
 
     ReleaseRenderBuffer();
-    delete[] renderState.imageBuffer;
+    FreeImageBuffer(renderState.imageBuffer);
     renderState.imageBuffer = nullptr;
     DiveClose(instance);
     return status;

@@ -29,7 +29,7 @@ class VideoBufferTest : public testing::Test {
         SetImageSwapHooks({nullptr, nullptr});
         progressText = nullptr;
         DiveFreeImageBuffer(workerState.diveInstance, workerState.diveBufferNumber.exchange(0));
-        delete[] renderState.imageBuffer;
+        FreeImageBuffer(renderState.imageBuffer);
         renderState.imageBuffer = nullptr;
         DiveClose(workerState.diveInstance);
         workerState.diveInstance = 0;

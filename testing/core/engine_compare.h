@@ -104,7 +104,7 @@ class FastEngineTest : public ::testing::Test {
     void TearDown() override {
         SelectRenderEngine(FindRenderEngine("plain"));
         SetFastEngineThreads(0);
-        delete[] renderState.imageBuffer;
+        FreeImageBuffer(renderState.imageBuffer);
         renderState.imageBuffer = nullptr;
         progressText = savedText;
         SetDiagSink(savedSink);

@@ -234,7 +234,7 @@ inline void RunAndCheck(const char* name, RandomActions& actions, std::function<
     ASSERT_NE(renderState.imageBuffer, nullptr);
     const std::vector<uint8_t> fresh(renderState.imageBuffer,
                                      renderState.imageBuffer + s.image.size());
-    delete[] renderState.imageBuffer;
+    FreeImageBuffer(renderState.imageBuffer);
     renderState.imageBuffer = nullptr;
     renderState.bufferWidth = 0;
     renderState.bufferHeight = 0;
