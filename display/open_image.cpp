@@ -113,8 +113,11 @@ bool OpenStartFile(const char* path) {
     ImageRecord record;
     RecordError error;
     if (!ReadImageRecordFile(path, &record, &error)) {
-        Tell(RecordErrorText("'" + std::string(path) + "'", error) +
-             ". Vortexa starts with its start-up view.");
+        // Built by appending: GCC 12 warns wrongly (-Wrestrict) about "'" + string at -O2.
+        std::string quoted = "'";
+        quoted += path;
+        quoted += '\'';
+        Tell(RecordErrorText(quoted, error) + ". Vortexa starts with its start-up view.");
         return false;
     }
     TakeRecordedView(record);

@@ -77,7 +77,7 @@ TEST_F(FieldsTest, HugeValueIsCutToTheTextBuffer) {
     const std::string cut(full, PANEL_TEXT_SIZE - 1);
     EXPECT_EQ(FieldText(IDE_YSTART), cut);
     EXPECT_EQ(FieldText(IDE_XRANGE), cut);
-    EXPECT_EQ(FieldText(IDE_XSTART), "-" + cut.substr(0, PANEL_TEXT_SIZE - 2));
+    EXPECT_EQ(FieldText(IDE_XSTART), std::string("-").append(cut, 0, PANEL_TEXT_SIZE - 2));
 }
 
 // The view as the panel shows it goes back through 19 characters of its text: "Calc this"
