@@ -3,6 +3,7 @@
 #include "engine/deep/deep_state.h"
 #include "engine/diagnostics.h"
 #include "engine/fast/fast_engine.h"
+#include "engine/fast/machine_load.h"
 #include "engine/progress.h"
 #include "engine/render_job.h"
 #include "engine/render_state.h"
@@ -151,6 +152,10 @@ int Run(int argc, char** argv) {
     }
     SelectRenderEngine(FindRenderEngine(options.engine.c_str()));
     SetFastEngineThreads(options.threads);
+    // Counted before this run starts a thread of its own, so that only other programs' count.
+    if (RunnableThreadsNow() - 1 >= (FastEngineThreads() + 1) / 2) {
+        SetFastEngineTaskArea(kFastBusyTaskArea);
+    }
     // A command-line render runs at normal priority, as any program started from a shell;
     // --priority idle lowers this thread and every worker as it joins, as the program does.
     if (options.idlePriority) {

@@ -33,6 +33,7 @@ namespace {
 
 const RenderEngine fastEngine = {"fast", FastRenderMirrored};
 std::atomic<bool> idleWorkers{true};
+std::atomic<int64_t> chosenTaskArea{0};
 std::atomic<FastWorkerPriorityFn> workerPriority{nullptr};
 
 // Workers drop to the priority the program installs (idle, like the render thread, so the
@@ -315,6 +316,10 @@ void SetFastWorkerPriority(FastWorkerPriorityFn lower) {
     workerPriority.store(lower);
 }
 
+void SetFastEngineTaskArea(int64_t area) {
+    chosenTaskArea.store(area > 0 ? area : 0, std::memory_order_relaxed);
+}
+
 void SetFastEngineIdleWorkers(bool idle) {
     idleWorkers.store(idle, std::memory_order_relaxed);
 }
@@ -338,7 +343,8 @@ void FastRenderMirrored(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
 
 void FastRenderPlanned(int32_t x1, int32_t x2, const MirrorPlan& plan, FastPixelCountFn count,
                        const void* context, int64_t taskArea) {
-    taskArea = taskArea > 0 ? taskArea : kFastTaskArea;
+    const int64_t chosen = chosenTaskArea.load(std::memory_order_relaxed);
+    taskArea = taskArea > 0 ? taskArea : (chosen > 0 ? chosen : kFastTaskArea);
     const bool here = RendersWithoutTasks(x1, plan.first, x2, plan.last, taskArea);
     WorkerPool* workers = here ? nullptr : &CurrentPool();
     const RenderJob before = renderState.job;

@@ -14,6 +14,15 @@ void UseFastEngine();
 // Threads the fast engine renders with: 0 (the default) means one per core. Takes effect with
 // the next render; call it between renders. Values above 1024 are taken as 1024.
 void SetFastEngineThreads(int32_t threads);
+
+// The task size of renders that ask for none: parts of at least area pixels become tasks of
+// their own; 0 (the default) is the engine's own size for an idle machine. Beside programs that
+// keep most cores busy, kFastBusyTaskArea: every hand-over between workers may then wait for a
+// worker that their threads keep off its core, so fewer and larger tasks end sooner (the
+// start-up view at 2048 x 2048 beside one busy process per core: about 2.3 times as long as
+// alone instead of 3.3), where alone they would leave cores idle.
+constexpr int64_t kFastBusyTaskArea = 16384;
+void SetFastEngineTaskArea(int64_t area);
 int32_t FastEngineThreads();
 
 // What a worker runs once, on its own thread, when it first joins a render: the program lowers

@@ -134,6 +134,23 @@ TEST_F(FastEngineTest, RandomViewsMatchThePlainEngineOnFewThreads) {
     }
 }
 
+// The larger tasks a render takes beside busy programs split the same rectangles elsewhere
+// between workers and the calling thread; the bytes and counters stay the plain engine's.
+TEST_F(FastEngineTest, RandomViewsInTheBusyMachineTaskSizeMatchThePlainEngine) {
+    Watchdog watchdog("random views in large tasks", std::chrono::seconds(300));
+    SetFastEngineTaskArea(kFastBusyTaskArea);
+    struct Reset {
+        ~Reset() { SetFastEngineTaskArea(0); }
+    } reset;
+    std::mt19937_64 random(16384);
+    for (int32_t i = 0; i < 60; i++) {
+        Case c = RandomCase(random, i);
+        c.threads = i % 3 == 0 ? 2 : 0;
+        ASSERT_NO_FATAL_FAILURE(ExpectSameAsPlain(c)) << "case " << i;
+    }
+    ASSERT_NO_FATAL_FAILURE(ExpectSameAsPlain({2048, 2048, -2.1, -1.55, 3.1, 256, 0}));
+}
+
 // Shapes where the order of shared lines, repeated one-row parts and the mirror matter most.
 TEST_F(FastEngineTest, ChosenShapesMatchThePlainEngine) {
     Watchdog watchdog("chosen shapes", std::chrono::seconds(300));
