@@ -3,6 +3,7 @@
 #include "engine/evaluate.h"
 #include "engine/fast/fast_job.h"
 #include "engine/fast/fast_subdivide.h"
+#include "engine/fast/fast_survey.h"
 #include "engine/fast/side_image.h"
 #include "engine/fast/spread_rows.h"
 #include "engine/fast/task_spawn.h"
@@ -264,7 +265,13 @@ void RenderOnWorkers(WorkerPool& workers, const FastJob& job, const RenderJob& b
             RootTask& task = *static_cast<RootTask*>(context);
             const FastJob& job = *task.job;
             ClearSpread(job.side, task.clearBegin, task.clearEnd);
+            if (job.surveys != nullptr) {
+                SurveyAhead(job.surveys, task.x1, task.plan->first, task.x2, task.plan->last);
+            }
             FastRenderRect(job, task.x1, task.plan->first, task.x2, task.plan->last);
+            if (job.surveys != nullptr) {
+                EndSurveys(job.surveys);
+            }
             MirrorSpread(job.image, job.width, *task.plan);
             std::lock_guard<std::mutex> lock(task.doneLock);
             task.done = true;
@@ -386,7 +393,13 @@ void FastRenderPlanned(int32_t x1, int32_t x2, const MirrorPlan& plan, FastPixel
         }
         job.slots = workers->slots.get();
         job.slotCount = workers->threads + 1;
+        if (WorthASurvey(job, workers->threads, x1, plan.first, x2, plan.last)) {
+            job.surveys = OpenSurveys(job, *workers->arena, workers->threads);
+        }
         RenderOnWorkers(*workers, job, before, x1, x2, plan, clearBegin, clearEnd);
+        if (job.surveys != nullptr) {
+            CloseSurveys(job.surveys);
+        }
         StoreCounters(before, SumSlots(job));
         return;
     }
