@@ -3,7 +3,9 @@
 #include "engine/evaluate.h"
 #include "engine/fast/fast_job.h"
 #include "engine/fast/fast_subdivide.h"
+#include "engine/fast/fast_survey.h"
 #include "engine/fast/side_image.h"
+#include "engine/fast/spread_rows.h"
 #include "engine/fast/task_spawn.h"
 #include "engine/fast/thread_probe.h"
 #include "engine/fast/worker_wake.h"
@@ -21,6 +23,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -184,9 +187,10 @@ Tally SumSlots(const FastJob& job) {
     return totals;
 }
 
-uint16_t* SideImage(int32_t width, int32_t height) {
+uint16_t* SideImage(int32_t width, int32_t height, const MirrorPlan& plan, size_t* clearBegin,
+                    size_t* clearEnd) {
     FinishWarmStart();
-    return KeptSideImage(width, height);
+    return KeptSideImage(width, height, plan.first, plan.last, clearBegin, clearEnd);
 }
 
 // What the first render would set up, done on a thread of its own: the pool probed and
@@ -241,23 +245,35 @@ void ShowProgress(const FastJob& job, const RenderJob& before) {
 
 struct RootTask {
     const FastJob* job;
-    int32_t x1, y1, x2, y2;
+    int32_t x1, x2;
+    const MirrorPlan* plan;
+    size_t clearBegin, clearEnd; // the side image's entries to clear first
     std::mutex doneLock{};
     std::condition_variable doneSignal{};
     bool done = false;
 };
 
-// Renders the rectangle on the workers and waits, showing progress meanwhile.
+// Clears the side image's entries given, renders the rows of the plan on the workers and
+// copies the mirrored rows, and waits, showing progress meanwhile.
 void RenderOnWorkers(WorkerPool& workers, const FastJob& job, const RenderJob& before, int32_t x1,
-                     int32_t y1, int32_t x2, int32_t y2) {
-    RootTask root{&job, x1, y1, x2, y2};
+                     int32_t x2, const MirrorPlan& plan, size_t clearBegin, size_t clearEnd) {
+    RootTask root{&job, x1, x2, &plan, clearBegin, clearEnd};
     HandOver();
     StartInArena(
         *workers.arena,
         [](void* context, int) {
             HandOver();
             RootTask& task = *static_cast<RootTask*>(context);
-            FastRenderRect(*task.job, task.x1, task.y1, task.x2, task.y2);
+            const FastJob& job = *task.job;
+            ClearSpread(job.side, task.clearBegin, task.clearEnd);
+            if (job.surveys != nullptr) {
+                SurveyAhead(job.surveys, task.x1, task.plan->first, task.x2, task.plan->last);
+            }
+            FastRenderRect(job, task.x1, task.plan->first, task.x2, task.plan->last);
+            if (job.surveys != nullptr) {
+                EndSurveys(job.surveys);
+            }
+            MirrorSpread(job.image, job.width, *task.plan);
             std::lock_guard<std::mutex> lock(task.doneLock);
             task.done = true;
             // Signalled under the lock: the waiter cannot return and destroy it before.
@@ -356,7 +372,12 @@ void FastRenderPlanned(int32_t x1, int32_t x2, const MirrorPlan& plan, FastPixel
     job.yCoord = renderState.yCoord.data();
     job.limit = IterationLimit(before.maxIter);
     job.abort = &renderState.abortRender;
-    job.side = SideImage(before.imageWidth, before.imageHeight);
+    size_t clearBegin = 0;
+    size_t clearEnd = 0;
+    job.side = SideImage(before.imageWidth, before.imageHeight, plan, &clearBegin, &clearEnd);
+    if (job.side != nullptr && (here || workers->threads == 0)) {
+        std::memset(job.side + clearBegin, 0, (clearEnd - clearBegin) * sizeof(uint16_t));
+    }
     job.pixelCount = count;
     job.pixelContext = context;
     job.taskArea = taskArea;
@@ -378,8 +399,15 @@ void FastRenderPlanned(int32_t x1, int32_t x2, const MirrorPlan& plan, FastPixel
         }
         job.slots = workers->slots.get();
         job.slotCount = workers->threads + 1;
-        RenderOnWorkers(*workers, job, before, x1, plan.first, x2, plan.last);
+        if (WorthASurvey(job, workers->threads, x1, plan.first, x2, plan.last)) {
+            job.surveys = OpenSurveys(job, *workers->arena, workers->threads);
+        }
+        RenderOnWorkers(*workers, job, before, x1, x2, plan, clearBegin, clearEnd);
+        if (job.surveys != nullptr) {
+            CloseSurveys(job.surveys);
+        }
         StoreCounters(before, SumSlots(job));
+        return;
     }
     if (plan.count > 0) {
         MirrorRows(plan.count, plan.axisRow, plan.towardLast);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -149,6 +150,46 @@ TEST_F(FastEngineTest, RandomViewsInTheBusyMachineTaskSizeMatchThePlainEngine) {
         ASSERT_NO_FATAL_FAILURE(ExpectSameAsPlain(c)) << "case " << i;
     }
     ASSERT_NO_FATAL_FAILURE(ExpectSameAsPlain({2048, 2048, -2.1, -1.55, 3.1, 256, 0}));
+}
+
+// Mirrored views whose rendered half has 2^n + 1 rows, as the start-up view's: the parts wait
+// for one another at every level, so idle workers survey ahead of the render (with 16 workers,
+// whatever the machine). Random centres on the axis, spans and limits, and aborts at random
+// moments, after which the next render must find no count the aborted survey left.
+TEST_F(FastEngineTest, ChainedRowsMatchThePlainEngineWhileWorkersSurveyAhead) {
+    Watchdog watchdog("chained rows with a survey", std::chrono::seconds(600));
+    std::mt19937_64 random(1024);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const int32_t sizes[][2] = {{2048, 2048}, {1024, 1024}, {640, 640}, {1999, 1024}, {700, 512}};
+    for (int32_t i = 0; i < 20; i++) {
+        Case c{};
+        c.width = sizes[i % 5][0];
+        c.height = sizes[i % 5][1];
+        c.threads = 16;
+        c.xRange = std::pow(10.0, -6.0 + 6.6 * unit(random));
+        c.xStart = kBoundary[random() % kOnAxis][0] - c.xRange / 2;
+        c.yStart = ((-c.xRange) * c.height / c.width) / 2.0;
+        c.maxIter = i % 2 == 0 ? kLimits[random() % (sizeof kLimits / sizeof kLimits[0])]
+                               : 1 + static_cast<int32_t>(random() % 3000);
+        const double area = static_cast<double>(c.width) * c.height;
+        if (c.maxIter > 0 && area * c.maxIter > 1e9) {
+            c.maxIter = static_cast<int32_t>(1e9 / area);
+        }
+        if (i % 4 == 3) {
+            SetFastEngineThreads(16);
+            SetView(c);
+            SelectRenderEngine(FastRenderEngine());
+            const auto delay = std::chrono::microseconds(random() % 3000);
+            std::thread aborter([delay] {
+                std::this_thread::sleep_for(delay);
+                renderState.abortRender.store(1);
+            });
+            RunRenderJob();
+            aborter.join();
+            renderState.abortRender.store(0);
+        }
+        ASSERT_NO_FATAL_FAILURE(ExpectSameAsPlain(c)) << "case " << i;
+    }
 }
 
 // Shapes where the order of shared lines, repeated one-row parts and the mirror matter most.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 // The counters one worker has added up. Only that worker writes them; the render thread reads
@@ -13,6 +14,8 @@ struct alignas(64) FastCounterSlot {
     std::atomic<uint64_t> filled;
     std::atomic<uint64_t> escapes; // escape counts of the computed points, for the benchmarks
 };
+
+struct SurveyPool;
 
 struct FastJob {
     uint8_t* image;
@@ -25,8 +28,9 @@ struct FastJob {
     FastCounterSlot* slots; // one per thread of the arena
     int32_t slotCount;
     // Escape counts computed ahead and not yet needed, per pixel, 0 when none (nullptr for
-    // images too large to keep one). A part that splits leaves them to its parts, which share
-    // its pixels and no others, so this side image is as free of races as the image itself.
+    // images too large to keep one). A part that splits leaves them to its parts; the survey
+    // (fast_survey.cpp) writes into it beside the render, so every entry is read and written
+    // whole, atomically (SideCount, SetSideCount), and holds 0 or the pixel's true count.
     uint16_t* side;
     // Where set, the escape count of a pixel comes from here instead of the vector kernel over
     // the coordinate tables (views below double precision).
@@ -35,6 +39,9 @@ struct FastJob {
     // Parts of at least this many pixels ((h + 1) * (k + 1) for halves h and k) become tasks
     // of their own.
     int64_t taskArea;
+    // Where set, idle workers compute ahead the counts of parts that wait for a shared line
+    // (fast_survey.cpp).
+    SurveyPool* surveys;
 };
 
 // Counts of one piece of work, kept in registers and handed to the worker's slot in one go;
@@ -52,6 +59,16 @@ int FastWorkerIndex(const FastJob& job);
 
 // Adds the tally to the calling worker's slot and clears it.
 void FlushTally(const FastJob& job, Tally& tally);
+
+// A side image entry is 0, the pixel's true count, or kSidePending: a count its writer is
+// computing, which no one takes for a count (the survey computes the pixel itself).
+constexpr uint16_t kSidePending = 0xffff;
+inline uint16_t SideCount(const FastJob& job, size_t offset) {
+    return std::atomic_ref<uint16_t>(job.side[offset]).load(std::memory_order_relaxed);
+}
+inline void SetSideCount(const FastJob& job, size_t offset, uint16_t count) {
+    std::atomic_ref<uint16_t>(job.side[offset]).store(count, std::memory_order_relaxed);
+}
 
 inline bool Aborted(const FastJob& job) {
     return job.abort->load(std::memory_order_relaxed) != 0;

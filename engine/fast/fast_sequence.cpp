@@ -65,9 +65,14 @@ void ComputeAhead(const FastJob& job, const PixelVisit* visits, int32_t n, uint1
         if (job.image[offset] != 0) {
             continue;
         }
-        if (job.side != nullptr && job.side[offset] != 0) {
-            ahead[i] = job.side[offset];
-            continue;
+        if (job.side != nullptr) {
+            // Only this thread's own ComputeIntoSide leaves a pending mark in the render's
+            // pixels, and it has put the count there since.
+            const uint16_t waiting = SideCount(job, offset);
+            if (waiting != 0) {
+                ahead[i] = waiting;
+                continue;
+            }
         }
         scratch.pending[m] = i;
         scratch.px[m] = job.xCoord[v.col];
@@ -80,7 +85,8 @@ void ComputeAhead(const FastJob& job, const PixelVisit* visits, int32_t n, uint1
         const uint16_t count = static_cast<uint16_t>(scratch.counts[j]);
         ahead[i] = count;
         if (job.side != nullptr) {
-            job.side[static_cast<size_t>(visits[i].row) * job.width + visits[i].col] = count;
+            SetSideCount(job, static_cast<size_t>(visits[i].row) * job.width + visits[i].col,
+                         count);
         }
     }
 }
@@ -88,17 +94,16 @@ void ComputeAhead(const FastJob& job, const PixelVisit* visits, int32_t n, uint1
 void ComputeIntoSide(const FastJob& job, const PixelVisit* visits, int32_t n,
                      SequenceScratch& scratch) {
     // A pixel listed twice (a corner two parts share) is computed once: its entry is marked
-    // with a value no count takes until the count arrives.
-    constexpr uint16_t kPending = 0xffff;
+    // pending until the count arrives.
     SizeScratch(scratch, n);
     int32_t m = 0;
     for (int32_t i = 0; i < n; i++) {
         const PixelVisit v = visits[i];
         const size_t offset = static_cast<size_t>(v.row) * job.width + v.col;
-        if (job.image[offset] != 0 || job.side[offset] != 0) {
+        if (job.image[offset] != 0 || SideCount(job, offset) != 0) {
             continue;
         }
-        job.side[offset] = kPending;
+        SetSideCount(job, offset, kSidePending);
         scratch.pending[m] = static_cast<int32_t>(offset);
         scratch.px[m] = job.xCoord[v.col];
         scratch.py[m] = job.yCoord[v.row];
@@ -108,6 +113,59 @@ void ComputeIntoSide(const FastJob& job, const PixelVisit* visits, int32_t n,
         return PixelVisit{scratch.pending[j] % job.width, scratch.pending[j] / job.width};
     });
     for (int32_t j = 0; j < m; j++) {
-        job.side[scratch.pending[j]] = static_cast<uint16_t>(scratch.counts[j]);
+        SetSideCount(job, static_cast<size_t>(scratch.pending[j]),
+                     static_cast<uint16_t>(scratch.counts[j]));
+    }
+}
+
+void TrueCounts(const FastJob& job, const PixelVisit* visits, int32_t n, uint16_t* counts,
+                SequenceScratch& scratch) {
+    SizeScratch(scratch, n);
+    int32_t m = 0;
+    for (int32_t i = 0; i < n; i++) {
+        const PixelVisit v = visits[i];
+        const uint16_t known = SideCount(job, static_cast<size_t>(v.row) * job.width + v.col);
+        if (known != 0 && known != kSidePending) {
+            counts[i] = known;
+            continue;
+        }
+        scratch.pending[m] = i;
+        scratch.px[m] = job.xCoord[v.col];
+        scratch.py[m] = job.yCoord[v.row];
+        m++;
+    }
+    CountPending(job, m, scratch, [&](int32_t j) { return visits[scratch.pending[j]]; });
+    for (int32_t j = 0; j < m; j++) {
+        const int32_t i = scratch.pending[j];
+        const uint16_t count = static_cast<uint16_t>(scratch.counts[j]);
+        counts[i] = count;
+        SetSideCount(job, static_cast<size_t>(visits[i].row) * job.width + visits[i].col, count);
+    }
+}
+
+void AppendPixels(std::vector<PixelVisit>& visits, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    for (int32_t row = y1; row <= y2; row++) {
+        for (int32_t col = x1; col <= x2; col++) {
+            visits.push_back({col, row});
+        }
+    }
+}
+
+void AppendBorder(std::vector<PixelVisit>& visits, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    visits.push_back({x1, y1});
+    visits.push_back({x2, y2});
+    visits.push_back({x1, y2});
+    visits.push_back({x2, y1});
+    for (int32_t row = y1 + 2; row < y2; row += 2) {
+        visits.push_back({x2, row});
+    }
+    for (int32_t col = x1 + 2; col < x2; col += 2) {
+        visits.push_back({col, y2});
+    }
+    for (int32_t row = y1 + 2; row < y2; row += 2) {
+        visits.push_back({x1, row});
+    }
+    for (int32_t col = x1 + 2; col < x2; col += 2) {
+        visits.push_back({col, y1});
     }
 }

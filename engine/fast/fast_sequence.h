@@ -43,6 +43,18 @@ void ComputeAhead(const FastJob& job, const PixelVisit* visits, int32_t n, uint1
 void ComputeIntoSide(const FastJob& job, const PixelVisit* visits, int32_t n,
                      SequenceScratch& scratch);
 
+// counts[i] = the escape count of the pixel of visit i, whatever the image holds: from the
+// side image, or computed now and left there. Reads neither the image nor a pending mark, so it
+// may run beside the render of the same pixels (the survey).
+void TrueCounts(const FastJob& job, const PixelVisit* visits, int32_t n, uint16_t* counts,
+                SequenceScratch& scratch);
+
+// Every pixel of the rectangle, row by row.
+void AppendPixels(std::vector<PixelVisit>& visits, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+
+// The corners and every second border pixel, in the order the border test visits them.
+void AppendBorder(std::vector<PixelVisit>& visits, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+
 // One visit in order: a set pixel is reused, a 0 pixel takes its count computed ahead,
 // folded into its byte.
 inline uint8_t VisitPixel(const FastJob& job, PixelVisit visit, uint16_t ahead, Tally& tally) {

@@ -1,6 +1,7 @@
 #include "engine/fast/fast_subdivide.h"
 
 #include "engine/fast/fast_sequence.h"
+#include "engine/fast/fast_survey.h"
 #include "engine/fast/task_order.h"
 
 #include <algorithm>
@@ -21,14 +22,6 @@ void FillPixels(const FastJob& job, int32_t x1, int32_t y1, int32_t x2, int32_t 
     for (int32_t row = y1; row <= y2; row++) {
         std::memset(job.image + static_cast<size_t>(row) * job.width + x1, value,
                     static_cast<size_t>(x2 - x1 + 1));
-    }
-}
-
-void AppendPixels(std::vector<PixelVisit>& visits, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-    for (int32_t row = y1; row <= y2; row++) {
-        for (int32_t col = x1; col <= x2; col++) {
-            visits.push_back({col, row});
-        }
     }
 }
 
@@ -58,26 +51,6 @@ void RenderSmallGroup(const FastJob& job, const int32_t (*rects)[4], int count) 
         }
     }
     FlushTally(job, tally);
-}
-
-// The corners and every second border pixel, in the order the border test visits them.
-void AppendBorder(std::vector<PixelVisit>& visits, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-    visits.push_back({x1, y1});
-    visits.push_back({x2, y2});
-    visits.push_back({x1, y2});
-    visits.push_back({x2, y1});
-    for (int32_t row = y1 + 2; row < y2; row += 2) {
-        visits.push_back({x2, row});
-    }
-    for (int32_t col = x1 + 2; col < x2; col += 2) {
-        visits.push_back({col, y2});
-    }
-    for (int32_t row = y1 + 2; row < y2; row += 2) {
-        visits.push_back({x1, row});
-    }
-    for (int32_t col = x1 + 2; col < x2; col += 2) {
-        visits.push_back({col, y1});
-    }
 }
 
 // The corners and every second border pixel in the plain order; true when all equal the
@@ -117,7 +90,7 @@ bool BorderLooksMixed(const FastJob& job, const PixelVisit* samples, int32_t n) 
     for (int32_t i = 0; i < n; i++) {
         const size_t offset = static_cast<size_t>(samples[i].row) * job.width + samples[i].col;
         const uint8_t pixel = job.image[offset];
-        const uint8_t value = pixel != 0 ? pixel : FoldCount(job.side[offset]);
+        const uint8_t value = pixel != 0 ? pixel : FoldCount(SideCount(job, offset));
         if (i == 0) {
             first = value;
         } else if (value != first) {
@@ -207,5 +180,5 @@ void FastRenderRect(const FastJob& job, int32_t x1, int32_t y1, int32_t x2, int3
         }
         return;
     }
-    RunPartsInOrder((x2 - x1) % 2 != 0, (y2 - y1) % 2 != 0, part);
+    RunPartsInOrder((x2 - x1) % 2 != 0, (y2 - y1) % 2 != 0, part, job.surveys);
 }

@@ -161,6 +161,18 @@ TEST_F(FastEngineTest, AWarmStartBringsTheWorkersUpBeforeTheFirstRender) {
     SetFastWorkerPriority(nullptr);
 }
 
+// A start made ahead for a small image after a larger render: the side image kept from that
+// render still holds its counts beyond the small size, and a larger render after the start
+// must not take them for its own.
+TEST_F(FastEngineTest, AWarmStartAfterALargerRenderLeavesNoCountOfIt) {
+    Watchdog watchdog("warm start after a larger render");
+    SetFastEngineThreads(4);
+    ExpectSameAsPlain(
+        {300, 300, -0.7427231454648439, 0.1637488348945312, 0.0003174387890625, 2048, 4});
+    WarmUpFastEngine(96, 96);
+    ExpectSameAsPlain({290, 280, -0.7436447860, 0.1318252536, 0.0012, 1000, 4});
+}
+
 // Under an address-space limit nothing starts ahead: the probe's threads would take room the
 // program's own start may need at that moment. The first render sets up alone, as ever.
 TEST_F(FastEngineTest, NoWarmStartUnderAnAddressSpaceLimit) {

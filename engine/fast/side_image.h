@@ -4,11 +4,14 @@
 #include <cstddef>
 #include <cstdint>
 
-// The side image for a width x height render, all zero; nullptr above 2048 x 2048 (the render
-// goes without one) or when no memory is left. One caller at a time: renders follow each other
-// on one thread.
-uint16_t* KeptSideImage(int32_t width, int32_t height);
+// The side image for a width x height render whose pixels lie in rows firstRow .. lastRow;
+// nullptr above 2048 x 2048 (the render goes without one) or when no memory is left. Its
+// entries of those rows are zero, but for those in [*clearBegin, *clearEnd), which a render
+// before may have left set: the caller clears them before use (on every worker, where it has
+// them). One caller at a time: renders follow each other on one thread.
+uint16_t* KeptSideImage(int32_t width, int32_t height, int32_t firstRow, int32_t lastRow,
+                        size_t* clearBegin, size_t* clearEnd);
 
-// Makes the side image for width x height ahead, its pages faulted in, so that the next
-// KeptSideImage of that size or less returns it without clearing it again.
+// Makes the side image for width x height ahead, its pages faulted in and zero, so that the
+// next KeptSideImage of that size or less clears nothing.
 void PrepareSideImage(int32_t width, int32_t height);

@@ -1,5 +1,6 @@
 #include "engine/fast/task_spawn.h"
 
+#include <tbb/parallel_for.h>
 #include <tbb/parallel_invoke.h>
 #include <tbb/task_arena.h>
 
@@ -10,6 +11,10 @@ void RunTogether(TaskBody body, void* context, int count) {
     } else {
         tbb::parallel_invoke([=] { body(context, 0); }, [=] { body(context, 1); });
     }
+}
+
+void RunSpread(TaskBody body, void* context, int count) {
+    tbb::parallel_for(0, count, [=](int i) { body(context, i); });
 }
 
 void StartInArena(tbb::task_arena& arena, TaskBody body, void* context) {

@@ -12,6 +12,9 @@ typedef void (*TaskBody)(void* context, int which);
 // Calls body(context, 0 .. count - 1) at once (count 2 or 4) and returns when all are done.
 void RunTogether(TaskBody body, void* context, int count);
 
+// Calls body(context, 0 .. count - 1), spread over the workers, and returns when all are done.
+void RunSpread(TaskBody body, void* context, int count);
+
 // Starts body(context, 0) on a worker of the arena and returns at once.
 void StartInArena(tbb::task_arena& arena, TaskBody body, void* context);
 
