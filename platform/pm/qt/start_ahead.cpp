@@ -1,12 +1,20 @@
 // Reading the font configuration (some eighty files) takes as long as the application's own
 // start, and the session bus's connection, opened by Qt's accessibility bridge with the first
-// label, a few milliseconds more; both wait in line before the first image. Each runs on a
-// thread of its own while the GUI thread goes on, and is joined before its result is needed.
-// Without a thread (a thread limit), Qt does the same work itself when it needs it.
+// label, a few milliseconds more; both wait in line before the first image. So do two of Qt's
+// process-wide caches that the first dialog fills: the font database with the fallback
+// families of the dialog fonts, and the image-format plugins, every one of which Qt loads
+// (with the libraries they need) to ask whether it reads a format before it reads the first
+// image, the style's group-box frame. Each runs on a thread of its own while the GUI thread
+// goes on, and is joined before its result is needed. Without a thread (a thread limit), Qt
+// does the same work itself when it needs it.
 #include "platform/pm/qt/start_ahead.h"
 
+#include "platform/pm/qt/dialog_fonts.h"
+
 #include <QDBusConnection>
+#include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QImageReader>
 
 #include <fontconfig/fontconfig.h>
 
@@ -19,6 +27,7 @@ namespace pm::qt {
 namespace {
 std::thread fontConfiguration;
 std::thread sessionBus;
+std::thread sharedCaches;
 
 template <class Work> std::thread StartThread(Work work) {
     try {
@@ -32,6 +41,14 @@ void Join(std::thread& thread) {
     if (thread.joinable())
         thread.join();
 }
+
+// The font database and its fallbacks are shared by all threads (under Qt's lock); the font
+// engines made here are this thread's own and go with it.
+void FillSharedCaches() {
+    for (const char* name : {"8.Helv", "10.Helv"})
+        QFontMetricsF(FontFromName(name)).horizontalAdvance(QStringLiteral("Aa0.%"));
+    QImageReader::supportedImageFormats();
+}
 } // namespace
 
 void StartAheadOfApplication() {
@@ -40,18 +57,20 @@ void StartAheadOfApplication() {
 
 void StartAheadWithApplication() {
     Join(fontConfiguration);
+    // A program that ends without ending its anchor block still waits for the work ahead.
+    static const bool joinAtExit = [] { return std::atexit(FinishStartAhead) == 0; }();
+    (void)joinAtExit;
+    sharedCaches = StartThread(FillSharedCaches);
     // Other platforms (offscreen, Wayland) make no bridge at the first label; the bus is left to
     // whoever needs it there.
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         return;
     sessionBus = StartThread([] { QDBusConnection::sessionBus(); });
-    // A program that ends without ending its anchor block still waits for the connection.
-    static const bool joinAtExit = [] { return std::atexit(FinishStartAhead) == 0; }();
-    (void)joinAtExit;
 }
 
 void FinishStartAhead() {
     Join(sessionBus);
+    Join(sharedCaches);
 }
 
 } // namespace pm::qt

@@ -6,12 +6,13 @@ namespace pm::qt {
 
 // Before the application is made: reads the font configuration, which the first text needs.
 void StartAheadOfApplication();
-// Once the application exists: the reading above has ended (Qt's own reading finds it done),
-// and on X11 the connection to the session bus, which Qt's accessibility bridge opens with the
-// first label, is opened ahead.
+// Once the application exists: the reading above has ended (Qt's own reading finds it done);
+// the font database and the image-format plugins are filled ahead; and on X11 the connection
+// to the session bus, which Qt's accessibility bridge opens with the first label, is opened
+// ahead.
 void StartAheadWithApplication();
 // Before the first dialog's controls, and when the main thread's anchor block ends (before
-// Qt's globals go): the connection ahead has ended. GUI thread only.
+// Qt's globals go): the work ahead has ended. GUI thread only.
 void FinishStartAhead();
 
 } // namespace pm::qt
