@@ -10,6 +10,7 @@
 #include "platform/pm/qt/start_ahead.h"
 
 #include "platform/pm/qt/dialog_fonts.h"
+#include "platform/pm/qt/session_bus.h"
 
 #include <QDBusConnection>
 #include <QFontMetricsF>
@@ -19,6 +20,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <cstdlib>
+#include <string>
 #include <system_error>
 #include <thread>
 
@@ -42,6 +44,20 @@ void Join(std::thread& thread) {
         thread.join();
 }
 
+// With no bus named in the environment and none in the runtime folder, the bus library starts
+// dbus-launch, forking this whole process from the connecting thread; every page the GUI
+// thread then writes faults once more. Where that start can only fail, the bus is named where
+// it would be, so that the connection fails at once, as it would have failed anyway. The
+// first variable this process sets: the environment's first array stays valid for a thread
+// that reads it meanwhile.
+void NameUnreachableSessionBus() {
+    const std::string address =
+        UnreachableSessionBusAddress(std::getenv("DBUS_SESSION_BUS_ADDRESS"),
+                                     std::getenv("XDG_RUNTIME_DIR"), std::getenv("PATH"));
+    if (!address.empty())
+        setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 0);
+}
+
 // The font database and its fallbacks are shared by all threads (under Qt's lock); the font
 // engines made here are this thread's own and go with it.
 void FillSharedCaches() {
@@ -52,6 +68,7 @@ void FillSharedCaches() {
 } // namespace
 
 void StartAheadOfApplication() {
+    NameUnreachableSessionBus();
     fontConfiguration = StartThread([] { FcInit(); });
 }
 

@@ -4,7 +4,9 @@
 
 namespace pm::qt {
 
-// Before the application is made: reads the font configuration, which the first text needs.
+// Before the application is made: reads the font configuration, which the first text needs,
+// and names the session bus that cannot be reached (session_bus.h), so that no bus is
+// started for nothing.
 void StartAheadOfApplication();
 // Once the application exists: the reading above has ended (Qt's own reading finds it done);
 // the font database and the image-format plugins are filled ahead; and on X11 the connection
