@@ -5,8 +5,8 @@
 // families of the dialog fonts, and the image-format plugins, every one of which Qt loads
 // (with the libraries they need) to ask whether it reads a format before it reads the first
 // image, the style's group-box frame. Each runs on a thread of its own while the GUI thread
-// goes on, and is joined before its result is needed. Without a thread (a thread limit), Qt
-// does the same work itself when it needs it.
+// goes on; Qt's locks order the caches' use, and the bus is awaited before its first use.
+// Without a thread (a thread limit), Qt does the same work itself when it needs it.
 #include "platform/pm/qt/start_ahead.h"
 
 #include "platform/pm/qt/dialog_fonts.h"
@@ -83,6 +83,10 @@ void StartAheadWithApplication() {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         return;
     sessionBus = StartThread([] { QDBusConnection::sessionBus(); });
+}
+
+void AwaitSessionBus() {
+    Join(sessionBus);
 }
 
 void FinishStartAhead() {

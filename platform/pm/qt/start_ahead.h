@@ -13,8 +13,10 @@ void StartAheadOfApplication();
 // to the session bus, which Qt's accessibility bridge opens with the first label, is opened
 // ahead.
 void StartAheadWithApplication();
-// Before the first dialog's controls, and when the main thread's anchor block ends (before
-// Qt's globals go): the work ahead has ended. GUI thread only.
+// Before the first dialog's controls: the connection ahead has ended. GUI thread only.
+void AwaitSessionBus();
+// When the main thread's anchor block ends (before Qt's globals go), and at exit: all the work
+// ahead has ended. GUI thread only.
 void FinishStartAhead();
 
 } // namespace pm::qt
