@@ -8,10 +8,12 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QEvent>
 #include <QLocale>
 #include <QScreen>
 #include <QThread>
 
+#include <atomic>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +30,29 @@ std::atomic<QAbstractEventDispatcher*> guiDispatcher{nullptr};
 bool OnMainThread() {
     return syscall(SYS_gettid) == getpid();
 }
+
+// A call sent from another thread is served at the GUI thread's next event, ahead of the
+// input and paints already waiting, so that the sender (the render thread with its title)
+// goes on while the first windows paint. Qt delivers posted events only from an event loop,
+// the main one or a dialog's, where a thread serves the calls sent to it in any case. Not
+// while a message is posted to the thread: the message loop takes the call, then that message,
+// before any more input, as it always did (a panel refreshed before the next keystroke).
+class SentCallServer : public QObject {
+  public:
+    static QEvent::Type Type() {
+        static const auto type = QEvent::Type(QEvent::registerEventType());
+        return type;
+    }
+    bool event(QEvent* e) override {
+        if (e->type() != Type())
+            return QObject::event(e);
+        queued.store(false);
+        ServeSentCallsAheadOfPosted();
+        return true;
+    }
+    std::atomic<bool> queued{false};
+};
+std::atomic<SentCallServer*> sentCallServer{nullptr};
 
 // Serves calls sent to the waiting thread; DosWaitThread calls it while it waits.
 void ServeWhileWaiting(ULONG maxWaitMs) {
@@ -89,6 +114,8 @@ void StartGui() {
     std::setlocale(LC_NUMERIC, "C");
     QLocale::setDefault(QLocale::c());
     guiThread = std::this_thread::get_id();
+    SentCallServer::Type();
+    sentCallServer.store(new SentCallServer); // kept for the whole process
     guiDispatcher.store(QAbstractEventDispatcher::instance());
     if (QScreen* screen = QGuiApplication::primaryScreen())
         DiveSetScreenDepth(ULONG(screen->depth()));
@@ -107,6 +134,14 @@ bool GuiIsCurrentThread() {
 void GuiWake() {
     if (QAbstractEventDispatcher* d = guiDispatcher.load())
         d->wakeUp();
+}
+
+void GuiServeSentCalls() {
+    SentCallServer* server = sentCallServer.load();
+    if (server != nullptr && !server->queued.exchange(true))
+        QCoreApplication::postEvent(server, new QEvent(SentCallServer::Type()),
+                                    Qt::HighEventPriority);
+    GuiWake();
 }
 
 void GuiWaitForEvents() {
