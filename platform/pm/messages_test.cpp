@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QEventLoop>
+#include <QTimer>
 #include <QWidget>
 
 #include <atomic>
@@ -222,6 +224,46 @@ TEST_F(MessagesTest, CrossThreadWindowTextWhileMainWaits) {
     EXPECT_EQ(seen, "Working...");
     ASSERT_NE(PmWidgetOf(frame), nullptr);
     EXPECT_EQ(PmWidgetOf(frame)->windowTitle(), QString("Working..."));
+}
+
+// A call sent to the GUI thread is served while only Qt's own loop runs (the first windows'
+// paints, a dialog's loop), unless a message posted before it still waits: the message loop
+// then serves the call and takes that message before anything else, as PM orders them.
+TEST_F(MessagesTest, SentCallsServedByQtsLoopUnlessAPostedMessageWaits) {
+    Watchdog dog("sent calls in Qt's loop");
+    // Runs Qt's loop until the worker is done or 200 ms have passed.
+    auto runQtLoop = [](const std::atomic<bool>& done) {
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (done.load())
+                loop.quit();
+        });
+        poll.start(1);
+        QTimer::singleShot(200, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+    for (const bool postFirst : {false, true}) {
+        SCOPED_TRACE(postFirst ? "a message posted first" : "nothing posted");
+        WinSetWindowText(frame, "title");
+        std::atomic<bool> done{false};
+        std::thread worker([&] {
+            if (postFirst)
+                WinPostMsg(client, WM_USER + 5, nullptr, nullptr);
+            WinSetWindowText(frame, "Working...");
+            done.store(true);
+            WinPostMsg(frame, WM_QUIT, nullptr, nullptr);
+        });
+        runQtLoop(done);
+        EXPECT_EQ(done.load(), !postFirst);
+        RunLoop();
+        worker.join();
+        const std::vector<std::string> expected =
+            postFirst ? std::vector<std::string>{"get 5", "proc 5", "quit"}
+                      : std::vector<std::string>{"quit"};
+        EXPECT_EQ(TheLog().Take(), expected);
+        EXPECT_EQ(PmWidgetOf(frame)->windowTitle(), QString("Working..."));
+    }
 }
 
 // The shutdown case: the main thread waits for a thread's end while that thread still makes
