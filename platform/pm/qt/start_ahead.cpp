@@ -1,19 +1,16 @@
 // Reading the font configuration (some eighty files) takes as long as the application's own
 // start, and the session bus's connection, opened by Qt's accessibility bridge with the first
-// label, a few milliseconds more; both wait in line before the first image. So do two of Qt's
-// process-wide caches that the first dialog fills: the font database with the fallback
-// families of the dialog fonts, and the image-format plugins, every one of which Qt loads
-// (with the libraries they need) to ask whether it reads a format before it reads the first
-// image, the style's group-box frame. Each runs on a thread of its own while the GUI thread
-// goes on; Qt's locks order the caches' use, and the bus is awaited before its first use.
+// label, a few milliseconds more; both wait in line before the first image. So does the
+// loading of the image-format plugins: Qt loads every one of them (with the libraries they
+// need) to ask whether it reads a format before it reads its first image, the style's
+// group-box frame at the first paint. Each runs on a thread of its own while the GUI thread
+// goes on; the bus is awaited before its first use, and Qt's lock orders the plugins' use.
 // Without a thread (a thread limit), Qt does the same work itself when it needs it.
 #include "platform/pm/qt/start_ahead.h"
 
-#include "platform/pm/qt/dialog_fonts.h"
 #include "platform/pm/qt/session_bus.h"
 
 #include <QDBusConnection>
-#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImageReader>
 
@@ -29,7 +26,7 @@ namespace pm::qt {
 namespace {
 std::thread fontConfiguration;
 std::thread sessionBus;
-std::thread sharedCaches;
+std::thread imagePlugins;
 
 template <class Work> std::thread StartThread(Work work) {
     try {
@@ -58,13 +55,6 @@ void NameUnreachableSessionBus() {
         setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 0);
 }
 
-// The font database and its fallbacks are shared by all threads (under Qt's lock); the font
-// engines made here are this thread's own and go with it.
-void FillSharedCaches() {
-    for (const char* name : {"8.Helv", "10.Helv"})
-        QFontMetricsF(FontFromName(name)).horizontalAdvance(QStringLiteral("Aa0.%"));
-    QImageReader::supportedImageFormats();
-}
 } // namespace
 
 void StartAheadOfApplication() {
@@ -77,7 +67,7 @@ void StartAheadWithApplication() {
     // A program that ends without ending its anchor block still waits for the work ahead.
     static const bool joinAtExit = [] { return std::atexit(FinishStartAhead) == 0; }();
     (void)joinAtExit;
-    sharedCaches = StartThread(FillSharedCaches);
+    imagePlugins = StartThread([] { QImageReader::supportedImageFormats(); });
     // Other platforms (offscreen, Wayland) make no bridge at the first label; the bus is left to
     // whoever needs it there.
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
@@ -91,7 +81,7 @@ void AwaitSessionBus() {
 
 void FinishStartAhead() {
     Join(sessionBus);
-    Join(sharedCaches);
+    Join(imagePlugins);
 }
 
 } // namespace pm::qt

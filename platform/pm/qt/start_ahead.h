@@ -9,7 +9,7 @@ namespace pm::qt {
 // started for nothing.
 void StartAheadOfApplication();
 // Once the application exists: the reading above has ended (Qt's own reading finds it done);
-// the font database and the image-format plugins are filled ahead; and on X11 the connection
+// the image-format plugins are loaded ahead; and on X11 the connection
 // to the session bus, which Qt's accessibility bridge opens with the first label, is opened
 // ahead.
 void StartAheadWithApplication();
