@@ -107,6 +107,8 @@ void RemoveWindow(HWND hwnd);
 std::vector<std::shared_ptr<Window>> AllWindows();
 // Calls the window's procedure on the calling thread.
 MRESULT CallProc(const std::shared_ptr<Window>& w, ULONG msg, MPARAM mp1, MPARAM mp2);
+// Whether the calling thread is inside a window procedure called through CallProc.
+bool InWindowProcedure();
 // Marks the window for a synthesised WM_PAINT on its thread.
 void Invalidate(const std::shared_ptr<Window>& w);
 PFNWP FindClassProc(const char* className);

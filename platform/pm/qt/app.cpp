@@ -31,12 +31,13 @@ bool OnMainThread() {
     return syscall(SYS_gettid) == getpid();
 }
 
-// A call sent from another thread is served at the GUI thread's next event, ahead of the
-// input and paints already waiting, so that the sender (the render thread with its title)
-// goes on while the first windows paint. Qt delivers posted events only from an event loop,
-// the main one or a dialog's, where a thread serves the calls sent to it in any case. Not
-// while a message is posted to the thread: the message loop takes the call, then that message,
-// before any more input, as it always did (a panel refreshed before the next keystroke).
+// A call sent from another thread is served at the GUI thread's next event while the thread
+// waits in its message loop, ahead of the input and paints already waiting, so that the
+// sender (the render thread with its title) goes on while the first windows paint. Never
+// inside a window procedure (a dialog's own loop, or Qt sending its posted events), and not
+// while a message is posted to the thread: the message loop then takes the call, and that
+// message before any more input, as it always did (a panel refreshed before the next
+// keystroke).
 class SentCallServer : public QObject {
   public:
     static QEvent::Type Type() {
@@ -47,11 +48,14 @@ class SentCallServer : public QObject {
         if (e->type() != Type())
             return QObject::event(e);
         queued.store(false);
-        ServeSentCallsAheadOfPosted();
+        if (waitingForMessages && !InWindowProcedure())
+            ServeSentCallsAheadOfPosted();
         return true;
     }
     std::atomic<bool> queued{false};
+    static thread_local bool waitingForMessages;
 };
+thread_local bool SentCallServer::waitingForMessages = false;
 std::atomic<SentCallServer*> sentCallServer{nullptr};
 
 // Serves calls sent to the waiting thread; DosWaitThread calls it while it waits.
@@ -146,7 +150,10 @@ void GuiServeSentCalls() {
 
 void GuiWaitForEvents() {
     GuiRunPending();
+    const bool outer = SentCallServer::waitingForMessages;
+    SentCallServer::waitingForMessages = true;
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    SentCallServer::waitingForMessages = outer;
     GuiRunPending();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
