@@ -9,9 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QWidget>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 using vortexa::testing::TheLog;
@@ -222,6 +225,73 @@ TEST_F(MessagesTest, CrossThreadWindowTextWhileMainWaits) {
     EXPECT_EQ(seen, "Working...");
     ASSERT_NE(PmWidgetOf(frame), nullptr);
     EXPECT_EQ(PmWidgetOf(frame)->windowTitle(), QString("Working..."));
+}
+
+// A call sent to the GUI thread is served by the wait of its message loop, inside Qt's event
+// processing (ahead of the paints waiting there), unless a message posted before it still
+// waits, or the wait runs inside a window procedure: the message loop then serves the call
+// and takes that message before anything else, as PM orders them.
+std::function<void()> insideProcedure;
+MRESULT RunsInsideProcedure(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_USER + 7) {
+        insideProcedure();
+        return nullptr;
+    }
+    return vortexa::testing::LoggingProc(hwnd, msg, mp1, mp2);
+}
+
+TEST_F(MessagesTest, SentCallsServedInsideTheWaitUnlessAPostedMessageWaits) {
+    Watchdog dog("sent calls inside the wait");
+    ASSERT_TRUE(WinRegisterClass(hab, "PmTestInside", RunsInsideProcedure, 0, 0));
+    ULONG fcf = FCF_TITLEBAR;
+    HWND insideClient = NULLHANDLE;
+    HWND insideFrame = WinCreateStdWindow(HWND_DESKTOP, 0, &fcf, "PmTestInside", "inside", 0,
+                                          NULLHANDLE, 0, &insideClient);
+    ASSERT_NE(insideFrame, NULLHANDLE);
+    // The message loop's wait alone, without the loop serving anything itself, until the
+    // worker is done or 200 ms have passed.
+    auto waitOnly = [](const std::atomic<bool>& done) {
+        QElapsedTimer clock;
+        clock.start();
+        QTimer tick; // the wait returns at least this often
+        tick.start(1);
+        while (!done.load() && clock.elapsed() < 200)
+            pm::GuiWaitForEvents();
+    };
+    struct Case {
+        const char* what;
+        bool postFirst;
+        bool inProcedure;
+    };
+    for (const Case& c :
+         {Case{"nothing posted", false, false}, Case{"a message posted first", true, false},
+          Case{"inside a window procedure", false, true}}) {
+        SCOPED_TRACE(c.what);
+        WinSetWindowText(frame, "title");
+        std::atomic<bool> done{false};
+        std::thread worker([&] {
+            if (c.postFirst)
+                WinPostMsg(client, WM_USER + 5, nullptr, nullptr);
+            WinSetWindowText(frame, "Working...");
+            done.store(true);
+            WinPostMsg(frame, WM_QUIT, nullptr, nullptr);
+        });
+        if (c.inProcedure) {
+            insideProcedure = [&] { waitOnly(done); };
+            WinSendMsg(insideClient, WM_USER + 7, nullptr, nullptr);
+        } else {
+            waitOnly(done);
+        }
+        EXPECT_EQ(done.load(), !c.postFirst && !c.inProcedure);
+        RunLoop();
+        worker.join();
+        const std::vector<std::string> expected =
+            c.postFirst ? std::vector<std::string>{"get 5", "proc 5", "quit"}
+                        : std::vector<std::string>{"quit"};
+        EXPECT_EQ(TheLog().Take(), expected);
+        EXPECT_EQ(PmWidgetOf(frame)->windowTitle(), QString("Working..."));
+    }
+    WinDestroyWindow(insideFrame);
 }
 
 // The shutdown case: the main thread waits for a thread's end while that thread still makes

@@ -52,6 +52,9 @@ bool PostToQueue(const std::shared_ptr<ThreadQueue>& q, const QMSG& msg);
 MRESULT CallOnThread(const std::shared_ptr<ThreadQueue>& q, std::function<MRESULT()> fn);
 // Runs the calls sent to the calling thread; true when it ran at least one.
 bool ServeSentCalls();
+// The same while no message is posted to the calling thread: a sender posts before it sends,
+// so a call is never served ahead of what its sender posted first.
+void ServeSentCallsAheadOfPosted();
 // Ends every call still waiting on q with result 0 (its queue is being destroyed).
 void AbortSentCalls(const std::shared_ptr<ThreadQueue>& q);
 void Wake(const std::shared_ptr<ThreadQueue>& q);
@@ -104,6 +107,8 @@ void RemoveWindow(HWND hwnd);
 std::vector<std::shared_ptr<Window>> AllWindows();
 // Calls the window's procedure on the calling thread.
 MRESULT CallProc(const std::shared_ptr<Window>& w, ULONG msg, MPARAM mp1, MPARAM mp2);
+// Whether the calling thread is inside a window procedure called through CallProc.
+bool InWindowProcedure();
 // Marks the window for a synthesised WM_PAINT on its thread.
 void Invalidate(const std::shared_ptr<Window>& w);
 PFNWP FindClassProc(const char* className);
@@ -113,6 +118,7 @@ MRESULT FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 // ---- Presentation hooks, implemented in qt/ ----
 bool GuiIsCurrentThread();
 void GuiWake();                      // any thread: makes the GUI thread's wait return
+void GuiServeSentCalls();            // any thread: the GUI thread serves them at its next event
 void GuiWaitForEvents();             // GUI thread: runs Qt's loop until something happens
 void GuiDestroyWidgets(HWND hwnd);   // GUI thread: after WM_DESTROY
 void GuiSurfaceChanged(HWND client); // any thread: repaint the client from its surface

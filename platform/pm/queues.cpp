@@ -95,6 +95,21 @@ bool ServeSentCalls() {
     }
 }
 
+void ServeSentCallsAheadOfPosted() {
+    auto me = CurrentThreadQueue();
+    for (;;) {
+        std::shared_ptr<SentCall> call;
+        {
+            std::lock_guard<std::mutex> lock(me->mutex);
+            if (me->sent.empty() || !me->posted.empty())
+                return;
+            call = std::move(me->sent.front());
+            me->sent.pop_front();
+        }
+        Finish(call, call->fn());
+    }
+}
+
 void AbortSentCalls(const std::shared_ptr<ThreadQueue>& q) {
     std::deque<std::shared_ptr<SentCall>> pending;
     {
@@ -121,7 +136,7 @@ MRESULT CallOnThread(const std::shared_ptr<ThreadQueue>& q, std::function<MRESUL
     }
     q->changed.notify_all();
     if (q->gui)
-        GuiWake();
+        GuiServeSentCalls();
     // Serve calls sent to us meanwhile, so two threads sending to each other never deadlock.
     for (;;) {
         ServeSentCalls();

@@ -33,9 +33,21 @@ std::vector<std::shared_ptr<Window>> AllWindows() {
     return windows.Snapshot();
 }
 
+namespace {
+thread_local int proceduresRunning = 0;
+} // namespace
+
 MRESULT CallProc(const std::shared_ptr<Window>& w, ULONG msg, MPARAM mp1, MPARAM mp2) {
     PFNWP proc = w->proc ? w->proc : WinDefWindowProc;
+    struct Running {
+        Running() { ++proceduresRunning; }
+        ~Running() { --proceduresRunning; }
+    } running;
     return proc(w->hwnd, msg, mp1, mp2);
+}
+
+bool InWindowProcedure() {
+    return proceduresRunning > 0;
 }
 
 void Invalidate(const std::shared_ptr<Window>& w) {

@@ -8,10 +8,12 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QEvent>
 #include <QLocale>
 #include <QScreen>
 #include <QThread>
 
+#include <atomic>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +30,33 @@ std::atomic<QAbstractEventDispatcher*> guiDispatcher{nullptr};
 bool OnMainThread() {
     return syscall(SYS_gettid) == getpid();
 }
+
+// A call sent from another thread is served at the GUI thread's next event while the thread
+// waits in its message loop, ahead of the input and paints already waiting, so that the
+// sender (the render thread with its title) goes on while the first windows paint. Never
+// inside a window procedure (a dialog's own loop, or Qt sending its posted events), and not
+// while a message is posted to the thread: the message loop then takes the call, and that
+// message before any more input, as it always did (a panel refreshed before the next
+// keystroke).
+class SentCallServer : public QObject {
+  public:
+    static QEvent::Type Type() {
+        static const auto type = QEvent::Type(QEvent::registerEventType());
+        return type;
+    }
+    bool event(QEvent* e) override {
+        if (e->type() != Type())
+            return QObject::event(e);
+        queued.store(false);
+        if (waitingForMessages && !InWindowProcedure())
+            ServeSentCallsAheadOfPosted();
+        return true;
+    }
+    std::atomic<bool> queued{false};
+    static thread_local bool waitingForMessages;
+};
+thread_local bool SentCallServer::waitingForMessages = false;
+std::atomic<SentCallServer*> sentCallServer{nullptr};
 
 // Serves calls sent to the waiting thread; DosWaitThread calls it while it waits.
 void ServeWhileWaiting(ULONG maxWaitMs) {
@@ -89,6 +118,8 @@ void StartGui() {
     std::setlocale(LC_NUMERIC, "C");
     QLocale::setDefault(QLocale::c());
     guiThread = std::this_thread::get_id();
+    SentCallServer::Type();
+    sentCallServer.store(new SentCallServer); // kept for the whole process
     guiDispatcher.store(QAbstractEventDispatcher::instance());
     if (QScreen* screen = QGuiApplication::primaryScreen())
         DiveSetScreenDepth(ULONG(screen->depth()));
@@ -109,9 +140,20 @@ void GuiWake() {
         d->wakeUp();
 }
 
+void GuiServeSentCalls() {
+    SentCallServer* server = sentCallServer.load();
+    if (server != nullptr && !server->queued.exchange(true))
+        QCoreApplication::postEvent(server, new QEvent(SentCallServer::Type()),
+                                    Qt::HighEventPriority);
+    GuiWake();
+}
+
 void GuiWaitForEvents() {
     GuiRunPending();
+    const bool outer = SentCallServer::waitingForMessages;
+    SentCallServer::waitingForMessages = true;
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    SentCallServer::waitingForMessages = outer;
     GuiRunPending();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

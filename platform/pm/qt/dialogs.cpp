@@ -184,7 +184,7 @@ HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod,
     const Margins in = top->insets();
     const int contentW = Pels(t->cx, du.x), contentH = Pels(t->cy, du.y);
 
-    FinishStartAhead(); // labels reach for the session bus
+    AwaitSessionBus(); // labels reach for the session bus
     std::vector<QWidget*> controls, tabStops;
     RadioGroup radioGroup;
     for (ULONG i = 0; i < t->itemCount; ++i) {

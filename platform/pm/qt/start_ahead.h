@@ -4,14 +4,19 @@
 
 namespace pm::qt {
 
-// Before the application is made: reads the font configuration, which the first text needs.
+// Before the application is made: reads the font configuration, which the first text needs,
+// and names the session bus that cannot be reached (session_bus.h), so that no bus is
+// started for nothing.
 void StartAheadOfApplication();
-// Once the application exists: the reading above has ended (Qt's own reading finds it done),
-// and on X11 the connection to the session bus, which Qt's accessibility bridge opens with the
-// first label, is opened ahead.
+// Once the application exists: the reading above has ended (Qt's own reading finds it done);
+// the image-format plugins are loaded ahead; and on X11 the connection
+// to the session bus, which Qt's accessibility bridge opens with the first label, is opened
+// ahead.
 void StartAheadWithApplication();
-// Before the first dialog's controls, and when the main thread's anchor block ends (before
-// Qt's globals go): the connection ahead has ended. GUI thread only.
+// Before the first dialog's controls: the connection ahead has ended. GUI thread only.
+void AwaitSessionBus();
+// When the main thread's anchor block ends (before Qt's globals go), and at exit: all the work
+// ahead has ended. GUI thread only.
 void FinishStartAhead();
 
 } // namespace pm::qt
