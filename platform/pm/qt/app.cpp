@@ -47,12 +47,19 @@ class SentCallServer : public QObject {
     bool event(QEvent* e) override {
         if (e->type() != Type())
             return QObject::event(e);
-        queued.store(false);
+        MakeSpare();
         if (waitingForMessages && !InWindowProcedure())
             ServeSentCallsAheadOfPosted();
         return true;
     }
-    std::atomic<bool> queued{false};
+    // The event a sender posts is made here on the GUI thread, before it is needed: an event
+    // made by the sender would reach the GUI thread through Qt's queue only, which the thread
+    // checker cannot see. One at a time: while it is on its way there is none to take.
+    void MakeSpare() {
+        if (spare.load() == nullptr)
+            spare.store(new QEvent(Type()));
+    }
+    std::atomic<QEvent*> spare{nullptr};
     static thread_local bool waitingForMessages;
 };
 thread_local bool SentCallServer::waitingForMessages = false;
@@ -119,7 +126,9 @@ void StartGui() {
     QLocale::setDefault(QLocale::c());
     guiThread = std::this_thread::get_id();
     SentCallServer::Type();
-    sentCallServer.store(new SentCallServer); // kept for the whole process
+    auto* server = new SentCallServer; // kept for the whole process
+    server->MakeSpare();
+    sentCallServer.store(server);
     guiDispatcher.store(QAbstractEventDispatcher::instance());
     if (QScreen* screen = QGuiApplication::primaryScreen())
         DiveSetScreenDepth(ULONG(screen->depth()));
@@ -142,9 +151,10 @@ void GuiWake() {
 
 void GuiServeSentCalls() {
     SentCallServer* server = sentCallServer.load();
-    if (server != nullptr && !server->queued.exchange(true))
-        QCoreApplication::postEvent(server, new QEvent(SentCallServer::Type()),
-                                    Qt::HighEventPriority);
+    if (server != nullptr) {
+        if (QEvent* event = server->spare.exchange(nullptr))
+            QCoreApplication::postEvent(server, event, Qt::HighEventPriority);
+    }
     GuiWake();
 }
 
