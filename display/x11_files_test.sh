@@ -29,21 +29,22 @@ wait_render() {
 wait_render 0 || { echo "FAIL: no first render"; cat "$work/err"; exit 1; }
 main=$(idle_window)
 
-# Return in a dialog; a second one when the first only took the name field's completion. A
-# Return goes only to the dialog while it is the active window, and the next one only after two
-# seconds without it closing: on a busy machine an early one reached the message box that the
-# dialog's answer opened and closed it before the test saw it.
+# Return in a dialog; another when the first only took the name field's completion. Each
+# Return goes to the dialog, and the next only after ten seconds in which the dialog neither
+# closed nor opened a message box: on a busy machine a Return sent while the dialog was still
+# closing reached the message box its answer opened and closed it before the test saw it.
 press_return_until_gone() {
-    local _ dialog
+    local _ tick dialog
     dialog=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1)
     [ -n "$dialog" ] || return 0
     for _ in 1 2 3; do
-        [ "$(xdotool getactivewindow 2>/dev/null)" = "$dialog" ] || return 0
+        xdotool search --onlyvisible --name '^Vortexa: ' >/dev/null 2>&1 && return 0
+        xdotool windowactivate --sync "$dialog" 2>/dev/null
         xdotool key Return
-        for _ in $(seq 20); do
+        for tick in $(seq 100); do
             sleep 0.1
             xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
-            [ "$(xdotool getactivewindow 2>/dev/null)" = "$dialog" ] || return 0
+            xdotool search --onlyvisible --name '^Vortexa: ' >/dev/null 2>&1 && return 0
         done
     done
 }
