@@ -2,6 +2,7 @@
 
 #include "engine/fast/fast_sequence.h"
 #include "engine/fast/fast_survey.h"
+#include "engine/fast/split_rect.h"
 #include "engine/fast/task_order.h"
 
 #include <algorithm>
@@ -152,15 +153,10 @@ void FastRenderRect(const FastJob& job, int32_t x1, int32_t y1, int32_t x2, int3
     if (uniform) {
         return;
     }
-    // Halves rounded down: an even extent shares the middle line, an odd one does not.
-    const int32_t h = (x2 - x1) / 2;
-    const int32_t k = (y2 - y1) / 2;
-    const int32_t xa = x1 + h;
-    const int32_t xb = x2 - h;
-    const int32_t ya = y1 + k;
-    const int32_t yb = y2 - k;
-    const int32_t parts[4][4] = {
-        {x1, y1, xa, ya}, {xb, y1, x2, ya}, {xb, yb, x2, y2}, {x1, yb, xa, y2}};
+    const SplitParts split = SplitRect(x1, y1, x2, y2);
+    const int32_t h = split.h;
+    const int32_t k = split.k;
+    const auto& parts = split.parts;
     // Four small parts below the task size: all their pixels in one go, visited in the plain
     // order; so are narrow parts' borders, where that fills the vector lanes.
     const bool tasks = static_cast<int64_t>(h + 1) * (k + 1) >= job.taskArea;

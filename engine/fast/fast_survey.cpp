@@ -2,6 +2,7 @@
 
 #include "engine/evaluate.h"
 #include "engine/fast/fast_sequence.h"
+#include "engine/fast/split_rect.h"
 #include "engine/fast/task_spawn.h"
 
 #include <algorithm>
@@ -131,19 +132,13 @@ void SurveyRect(const SurveyPool& pool, int32_t x1, int32_t y1, int32_t x2, int3
     if (BorderUniform(job, x1, y1, x2, y2)) {
         return;
     }
-    const int32_t h = (x2 - x1) / 2;
-    const int32_t k = (y2 - y1) / 2;
-    const int32_t xa = x1 + h;
-    const int32_t xb = x2 - h;
-    const int32_t ya = y1 + k;
-    const int32_t yb = y2 - k;
-    const int32_t parts[4][4] = {
-        {x1, y1, xa, ya}, {xb, y1, x2, ya}, {xb, yb, x2, y2}, {x1, yb, xa, y2}};
-    if (h < 5) {
+    const SplitParts split = SplitRect(x1, y1, x2, y2);
+    const auto& parts = split.parts;
+    if (split.h < 5) {
         CountPixels(job, parts, 4);
         return;
     }
-    if (h < 10) {
+    if (split.h < 10) {
         CountNarrowParts(job, parts);
         return;
     }
@@ -158,25 +153,19 @@ void WakeRunners(SurveyPool& pool);
 // enough for tasks of their own and are surveyed at once otherwise.
 void SurveyStep(SurveyPool& pool, const SurveyPool::Rect& next) {
     const FastJob& job = *pool.job;
-    const int32_t h = (next.x2 - next.x1) / 2;
-    const int32_t k = (next.y2 - next.y1) / 2;
-    if (next.x2 - next.x1 < 5 || static_cast<int64_t>(h + 1) * (k + 1) < job.taskArea) {
+    const SplitParts split = SplitRect(next.x1, next.y1, next.x2, next.y2);
+    if (next.x2 - next.x1 < 5 || static_cast<int64_t>(split.h + 1) * (split.k + 1) < job.taskArea) {
         SurveyRect(pool, next.x1, next.y1, next.x2, next.y2);
         return;
     }
     if (BorderUniform(job, next.x1, next.y1, next.x2, next.y2)) {
         return;
     }
-    const int32_t xa = next.x1 + h;
-    const int32_t xb = next.x2 - h;
-    const int32_t ya = next.y1 + k;
-    const int32_t yb = next.y2 - k;
     {
         std::lock_guard<std::mutex> hold(pool.lock);
-        Push(pool, {next.x1, next.y1, xa, ya});
-        Push(pool, {xb, next.y1, next.x2, ya});
-        Push(pool, {xb, yb, next.x2, next.y2});
-        Push(pool, {next.x1, yb, xa, next.y2});
+        for (const auto& part : split.parts) {
+            Push(pool, {part[0], part[1], part[2], part[3]});
+        }
     }
     WakeRunners(pool);
 }
