@@ -1,6 +1,5 @@
 #include "engine/fast/machine_load.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
