@@ -182,6 +182,8 @@ const bool registered = [] {
     RegisterRenderEngine(FastRenderEngine());
     // The plain engine runs at normal priority here; so do the workers, for a fair measure.
     SetFastEngineIdleWorkers(false);
+    // Each worker on a core of its own, as vortexa-render runs them.
+    SetFastEngineWorkerCores(true);
     for (int32_t size : {640, 2048}) {
         for (const BenchView& view : BenchViews()) {
             const std::string name = "fast_vs_plain/" + view.name;

@@ -161,6 +161,8 @@ int Run(int argc, char** argv) {
     if (options.idlePriority) {
         DosSetPriority(PRTYS_THREAD, PRTYC_IDLETIME, 0, 0);
         SetFastWorkerPriority([] { DosSetPriority(PRTYS_THREAD, PRTYC_IDLETIME, 0, 0); });
+    } else {
+        SetFastEngineWorkerCores(true);
     }
     if (!options.quiet && isatty(STDERR_FILENO)) {
         progressText = ProgressToStderr;

@@ -213,6 +213,10 @@ void SetFastEngineIdleWorkers(bool idle) {
     SetPoolWorkersRunHook(idle);
 }
 
+void SetFastEngineWorkerCores(bool coreEachWorker) {
+    SetPoolWorkerCores(coreEachWorker);
+}
+
 void SetFastEngineTaskArea(int64_t area) {
     chosenTaskArea.store(area > 0 ? area : 0, std::memory_order_relaxed);
 }

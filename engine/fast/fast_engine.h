@@ -30,6 +30,13 @@ int32_t FastEngineThreads();
 typedef void (*FastWorkerPriorityFn)();
 void SetFastWorkerPriority(FastWorkerPriorityFn lower);
 
+// Whether each worker keeps to a core of its own from its first render on (off by default).
+// Workers that may move are woken onto cores other workers hold and stay paired there for tens
+// of milliseconds; bound ones keep every core busy. Only for workers at normal priority: a bound
+// idle-priority worker beside a busy program could not leave its core. Call it before the
+// first render.
+void SetFastEngineWorkerCores(bool coreEachWorker);
+
 // Does the set-up of a first render of width x height ahead, on a thread of its own, while the
 // caller goes on: the pool of the thread count in force with its workers started (install the
 // priority hook first), and the side image. The next render, thread count query aside, waits

@@ -6,13 +6,16 @@
 #include "engine/evaluate.h"
 #include "engine/mirror.h"
 
+#include <dirent.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <random>
+#include <set>
 #include <thread>
 
 namespace {
@@ -138,6 +141,55 @@ TEST_F(FastEngineTest, WorkersRenderAtIdlePriority) {
     EXPECT_GE(IdleThreads(&self), 1);
     EXPECT_FALSE(self) << "the thread that asked for the render keeps its priority";
     SetFastWorkerPriority(nullptr);
+}
+
+// The cores each thread of this process may run on, by thread id.
+std::vector<std::pair<std::string, std::string>> ThreadCores() {
+    std::vector<std::pair<std::string, std::string>> cores;
+    DIR* tasks = opendir("/proc/self/task");
+    while (dirent* entry = tasks != nullptr ? readdir(tasks) : nullptr) {
+        std::ifstream status(std::string("/proc/self/task/") + entry->d_name + "/status");
+        for (std::string line; entry->d_name[0] != '.' && std::getline(status, line);) {
+            if (line.rfind("Cpus_allowed_list:", 0) == 0) {
+                cores.emplace_back(entry->d_name, line.substr(line.find_first_not_of(" \t", 18)));
+            }
+        }
+    }
+    if (tasks != nullptr) {
+        closedir(tasks);
+    }
+    return cores;
+}
+
+// Asked to, each worker keeps to a core of its own (no two on one), and the thread that asked
+// for the render stays free; by default no thread is bound.
+TEST_F(FastEngineTest, WorkersKeepToCoresOfTheirOwnOnlyWhenAsked) {
+    Watchdog watchdog("worker cores");
+    if (std::thread::hardware_concurrency() < 4) {
+        GTEST_SKIP() << "needs four cores";
+    }
+    const std::vector<std::pair<std::string, std::string>> before = ThreadCores();
+    const Case c{256, 256, -0.7427231454648439, 0.1637488348945312, 0.0003174387890625, 512, 4};
+    SetFastEngineThreads(3);
+    Render("fast", c);
+    const std::string all = before.front().second;
+    for (const auto& [thread, cores] : ThreadCores()) {
+        EXPECT_EQ(cores, all) << "thread " << thread << " bound without being asked";
+    }
+    SetFastEngineWorkerCores(true);
+    SetFastEngineThreads(4);
+    ExpectSameAsPlain(c);
+    std::set<std::string> bound;
+    const std::string me = std::to_string(gettid());
+    for (const auto& [thread, cores] : ThreadCores()) {
+        if (cores != all) {
+            EXPECT_EQ(cores.find_first_of(",-"), std::string::npos) << cores;
+            EXPECT_TRUE(bound.insert(cores).second) << "two workers on core " << cores;
+            EXPECT_NE(thread, me) << "the asking thread was bound";
+        }
+    }
+    EXPECT_GE(bound.size(), 2U) << "the workers that rendered stayed free";
+    SetFastEngineWorkerCores(false);
 }
 
 // Started ahead, the pool's workers are up before the first render, each at the hook's

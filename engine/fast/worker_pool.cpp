@@ -1,6 +1,7 @@
 #include "engine/fast/worker_pool.h"
 
 #include "engine/fast/thread_probe.h"
+#include "engine/fast/worker_cores.h"
 
 #include <tbb/global_control.h>
 #include <tbb/info.h>
@@ -16,6 +17,7 @@ namespace {
 
 std::atomic<bool> idleWorkers{true};
 std::atomic<WorkerHookFn> workerPriority{nullptr};
+std::atomic<bool> coreEach{false};
 
 } // namespace
 
@@ -27,6 +29,11 @@ class IdleWorkers : public tbb::task_scheduler_observer {
         observe(true);
     }
     void on_scheduler_entry(bool isWorker) override {
+        thread_local bool bound = false;
+        if (isWorker && !bound && coreEach.load(std::memory_order_relaxed)) {
+            BindThisWorkerToACore();
+            bound = true;
+        }
         thread_local bool idle = false;
         if (isWorker && !idle && idleWorkers.load(std::memory_order_relaxed)) {
             const WorkerHookFn lower = workerPriority.load();
@@ -150,4 +157,8 @@ void SetPoolWorkerHook(WorkerHookFn hook) {
 
 void SetPoolWorkersRunHook(bool run) {
     idleWorkers.store(run, std::memory_order_relaxed);
+}
+
+void SetPoolWorkerCores(bool coreEachWorker) {
+    coreEach.store(coreEachWorker, std::memory_order_relaxed);
 }

@@ -40,3 +40,6 @@ int32_t PoolThreads();
 typedef void (*WorkerHookFn)();
 void SetPoolWorkerHook(WorkerHookFn hook);
 void SetPoolWorkersRunHook(bool run);
+
+// Whether each worker, as it first joins a render, keeps to a core of its own from then on.
+void SetPoolWorkerCores(bool coreEachWorker);

@@ -1,0 +1,33 @@
+#include "engine/fast/worker_cores.h"
+
+#include <atomic>
+#include <sched.h>
+
+namespace {
+
+std::atomic<unsigned> nextWorker{0};
+
+} // namespace
+
+void BindThisWorkerToACore() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) {
+        return;
+    }
+    const int count = CPU_COUNT(&allowed);
+    if (count < 2) {
+        return;
+    }
+    int wanted = static_cast<int>(nextWorker.fetch_add(1, std::memory_order_relaxed) %
+                                  static_cast<unsigned>(count));
+    for (int core = 0; core < CPU_SETSIZE; core++) {
+        if (CPU_ISSET(core, &allowed) && wanted-- == 0) {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(core, &one);
+            sched_setaffinity(0, sizeof one, &one);
+            return;
+        }
+    }
+}
