@@ -32,6 +32,7 @@ namespace hn = hwy::HWY_NAMESPACE;
 using D = hn::ScalableTag<double>;
 using V = decltype(hn::Zero(D()));
 using M = decltype(hn::MaskFromVec(hn::Zero(D())));
+using DI = hn::RebindToSigned<D>;
 
 constexpr int kVecs = 4;
 constexpr int kMaxLanes = HWY_MAX_BYTES / sizeof(double);
@@ -52,7 +53,7 @@ struct Lanes {
     alignas(64) double y[kSlots];
     alignas(64) double cx[kSlots];
     alignas(64) double cy[kSlots];
-    alignas(64) double cnt[kSlots];  // orbit values tested and found below 4.0 so far
+    alignas(64) double cnt[kSlots];  // orbit values found below 4.0 so far, as int64 bits
     alignas(64) double live[kSlots]; // all bits set or clear: a mask kept as a vector
     alignas(64) double sx[kSlots];   // the orbit value saved for the periodicity check
     alignas(64) double sy[kSlots];
@@ -67,13 +68,18 @@ struct Lanes {
 // the squares serve the escape test of z and the next value, x' = (x^2 - y^2) + px,
 // y' = y * (x + x) + py. A lane whose z fails the test gets a NaN as its next y: every later
 // test fails too, so it stops counting for good, and the NaN marks it as escaped.
-HWY_INLINE void Step(V& x, V& y, const V cx, const V cy, V& cnt, const V four, const V one,
+// The doubling is a multiply by 2, which rounds to the same value as x + x (both are exact),
+// and the count is a 64-bit integer held in the register's bits that the test's mask (all
+// bits set: -1) is subtracted from: both take work off the adders, the busiest units here.
+HWY_INLINE void Step(V& x, V& y, const V cx, const V cy, V& cnt, const V four, const V two,
                      const V nan) {
     const V xx = hn::Mul(x, x);
     const V yy = hn::Mul(y, y);
     const M below = hn::Lt(hn::Add(xx, yy), four);
-    cnt = hn::Add(cnt, hn::IfThenElseZero(below, one));
-    const V ny = hn::Add(hn::Mul(y, hn::Add(x, x)), cy);
+    const DI di;
+    cnt = hn::BitCast(D(),
+                      hn::Sub(hn::BitCast(di, cnt), hn::BitCast(di, hn::VecFromMask(D(), below))));
+    const V ny = hn::Add(hn::Mul(y, hn::Mul(x, two)), cy);
     x = hn::Add(hn::Sub(xx, yy), cx);
     y = hn::IfThenElse(below, ny, nan);
 }
@@ -141,9 +147,11 @@ void Move(Lanes& s, int to, int from) {
 template <int NV, int kBlock> void RunBlocks(Lanes& s, Run& r, int lanes, int wanted) {
     const D d;
     const V four = hn::Set(d, 4.0);
-    const V one = hn::Set(d, 1.0);
+    const V two = hn::Set(d, 2.0);
     const V nan = hn::Set(d, std::numeric_limits<double>::quiet_NaN());
-    const V limit = hn::Set(d, static_cast<double>(r.limit));
+    const DI di;
+    // Counts at the limit or above: above one less, as the integer compare is strict.
+    const auto belowLimit = hn::Set(di, static_cast<int64_t>(r.limit) - 1);
     V x[NV], y[NV], cx[NV], cy[NV], cnt[NV], sx[NV], sy[NV], span[NV], next[NV];
     M live[NV], done[NV], cycle[NV];
     for (int v = 0; v < NV; v++) {
@@ -165,14 +173,14 @@ template <int NV, int kBlock> void RunBlocks(Lanes& s, Run& r, int lanes, int wa
         if (r.minLeft >= kBlock) {
             for (int i = 0; i < kBlock; i++) {
                 for (int v = 0; v < NV; v++) {
-                    Step(x[v], y[v], cx[v], cy[v], cnt[v], four, one, nan);
+                    Step(x[v], y[v], cx[v], cy[v], cnt[v], four, two, nan);
                 }
             }
             r.minLeft -= kBlock;
         } else {
             for (int i = 0; i < r.minLeft; i++) {
                 for (int v = 0; v < NV; v++) {
-                    Step(x[v], y[v], cx[v], cy[v], cnt[v], four, one, nan);
+                    Step(x[v], y[v], cx[v], cy[v], cnt[v], four, two, nan);
                 }
             }
             r.minLeft = 0;
@@ -189,7 +197,8 @@ template <int NV, int kBlock> void RunBlocks(Lanes& s, Run& r, int lanes, int wa
             done[v] = hn::Or(done[v], hn::Or(hn::IsNaN(y[v]), repeats));
             if (r.minLeft == 0) {
                 // Only now can a lane stand at its limit (a retired one counts on: not it).
-                done[v] = hn::Or(done[v], hn::And(live[v], hn::Ge(cnt[v], limit)));
+                const M atLimit = hn::RebindMask(d, hn::Gt(hn::BitCast(di, cnt[v]), belowLimit));
+                done[v] = hn::Or(done[v], hn::And(live[v], atLimit));
             }
             const M save = hn::Eq(next[v], now);
             sx[v] = hn::IfThenElse(save, x[v], sx[v]);
@@ -227,7 +236,7 @@ void Settle(Lanes& s, Run& r, int slots) {
         // once the limit was reached (a lane may have waited a few steps beyond it) or the
         // orbit repeated.
         const bool repeats = std::bit_cast<uint64_t>(s.cycle[slot]) != 0;
-        const int32_t passed = static_cast<int32_t>(s.cnt[slot]);
+        const auto passed = static_cast<int32_t>(std::bit_cast<int64_t>(s.cnt[slot]));
         r.counts[s.point[slot]] = repeats || passed >= r.limit ? r.limit + 1 : passed + 1;
         if (r.next < r.n) {
             Load(s, r, slot);
@@ -309,8 +318,9 @@ void EscapeCountsT(const double* px, const double* py, int32_t n, int32_t limit,
         // No live lane may pass its limit inside a block.
         r.minLeft = limit;
         for (int slot = 0; slot < used * lanes; slot++) {
-            if (s.point[slot] >= 0 && limit - static_cast<int32_t>(s.cnt[slot]) < r.minLeft) {
-                r.minLeft = limit - static_cast<int32_t>(s.cnt[slot]);
+            const auto passed = static_cast<int32_t>(std::bit_cast<int64_t>(s.cnt[slot]));
+            if (s.point[slot] >= 0 && limit - passed < r.minLeft) {
+                r.minLeft = limit - passed;
             }
         }
     }
@@ -320,11 +330,12 @@ double IdealIterationsT(const double* px, const double* py, int32_t n, int32_t i
     const D d;
     const int lanes = static_cast<int>(hn::Lanes(d));
     const V four = hn::Set(d, 4.0);
-    const V one = hn::Set(d, 1.0);
+    const V two = hn::Set(d, 2.0);
     const V nan = hn::Set(d, std::numeric_limits<double>::quiet_NaN());
+    const DI di;
     alignas(64) double bx[kSlots];
     alignas(64) double by[kSlots];
-    V total = hn::Zero(d);
+    auto total = hn::Zero(di);
     for (int32_t base = 0; base < n; base += kVecs * lanes) {
         for (int i = 0; i < kVecs * lanes; i++) {
             bx[i] = base + i < n ? px[base + i] : 0.0;
@@ -338,14 +349,14 @@ double IdealIterationsT(const double* px, const double* py, int32_t n, int32_t i
         }
         for (int32_t i = 0; i < iterations; i++) {
             for (int v = 0; v < kVecs; v++) {
-                Step(x[v], y[v], cx[v], cy[v], cnt[v], four, one, nan);
+                Step(x[v], y[v], cx[v], cy[v], cnt[v], four, two, nan);
             }
         }
         for (int v = 0; v < kVecs; v++) {
-            total = hn::Add(total, cnt[v]);
+            total = hn::Add(total, hn::BitCast(di, cnt[v]));
         }
     }
-    return hn::GetLane(hn::SumOfLanes(d, total));
+    return static_cast<double>(hn::GetLane(hn::SumOfLanes(di, total)));
 }
 
 int64_t KernelTargetT() {
