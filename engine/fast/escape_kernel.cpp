@@ -68,18 +68,17 @@ struct Lanes {
 // the squares serve the escape test of z and the next value, x' = (x^2 - y^2) + px,
 // y' = y * (x + x) + py. A lane whose z fails the test gets a NaN as its next y: every later
 // test fails too, so it stops counting for good, and the NaN marks it as escaped.
-// The doubling is a multiply by 2, which rounds to the same value as x + x (both are exact),
-// and the count is a 64-bit integer held in the register's bits that the test's mask (all
-// bits set: -1) is subtracted from: both take work off the adders, the busiest units here.
-HWY_INLINE void Step(V& x, V& y, const V cx, const V cy, V& cnt, const V four, const V two,
-                     const V nan) {
+// The count is a 64-bit integer held in the register's bits, from which the test's mask (all
+// bits set: -1) is subtracted: one integer operation instead of a mask and a floating-point
+// add, which takes work off the adders, the busiest units here.
+HWY_INLINE void Step(V& x, V& y, const V cx, const V cy, V& cnt, const V four, const V nan) {
     const V xx = hn::Mul(x, x);
     const V yy = hn::Mul(y, y);
     const M below = hn::Lt(hn::Add(xx, yy), four);
     const DI di;
     cnt = hn::BitCast(D(),
                       hn::Sub(hn::BitCast(di, cnt), hn::BitCast(di, hn::VecFromMask(D(), below))));
-    const V ny = hn::Add(hn::Mul(y, hn::Mul(x, two)), cy);
+    const V ny = hn::Add(hn::Mul(y, hn::Add(x, x)), cy);
     x = hn::Add(hn::Sub(xx, yy), cx);
     y = hn::IfThenElse(below, ny, nan);
 }
@@ -147,7 +146,6 @@ void Move(Lanes& s, int to, int from) {
 template <int NV, int kBlock> void RunBlocks(Lanes& s, Run& r, int lanes, int wanted) {
     const D d;
     const V four = hn::Set(d, 4.0);
-    const V two = hn::Set(d, 2.0);
     const V nan = hn::Set(d, std::numeric_limits<double>::quiet_NaN());
     const DI di;
     // Counts at the limit or above: above one less, as the integer compare is strict.
@@ -173,14 +171,14 @@ template <int NV, int kBlock> void RunBlocks(Lanes& s, Run& r, int lanes, int wa
         if (r.minLeft >= kBlock) {
             for (int i = 0; i < kBlock; i++) {
                 for (int v = 0; v < NV; v++) {
-                    Step(x[v], y[v], cx[v], cy[v], cnt[v], four, two, nan);
+                    Step(x[v], y[v], cx[v], cy[v], cnt[v], four, nan);
                 }
             }
             r.minLeft -= kBlock;
         } else {
             for (int i = 0; i < r.minLeft; i++) {
                 for (int v = 0; v < NV; v++) {
-                    Step(x[v], y[v], cx[v], cy[v], cnt[v], four, two, nan);
+                    Step(x[v], y[v], cx[v], cy[v], cnt[v], four, nan);
                 }
             }
             r.minLeft = 0;
@@ -330,7 +328,6 @@ double IdealIterationsT(const double* px, const double* py, int32_t n, int32_t i
     const D d;
     const int lanes = static_cast<int>(hn::Lanes(d));
     const V four = hn::Set(d, 4.0);
-    const V two = hn::Set(d, 2.0);
     const V nan = hn::Set(d, std::numeric_limits<double>::quiet_NaN());
     const DI di;
     alignas(64) double bx[kSlots];
@@ -349,7 +346,7 @@ double IdealIterationsT(const double* px, const double* py, int32_t n, int32_t i
         }
         for (int32_t i = 0; i < iterations; i++) {
             for (int v = 0; v < kVecs; v++) {
-                Step(x[v], y[v], cx[v], cy[v], cnt[v], four, two, nan);
+                Step(x[v], y[v], cx[v], cy[v], cnt[v], four, nan);
             }
         }
         for (int v = 0; v < kVecs; v++) {
