@@ -70,11 +70,13 @@ int Fail(int status, const std::string& message) {
 }
 
 int Run(int argc, char** argv) {
-    // The environment's locale, for the messages the system gives and the characters of file
-    // names; but the view record, the last line and every number read are C, so a PNG written
-    // under any locale reads back under any other. Before the render starts its workers.
-    std::setlocale(LC_ALL, "");
-    std::setlocale(LC_NUMERIC, "C");
+    // The environment's locale for the messages the system gives and the characters of file
+    // names, and only for those: the view record, the last line and every number read are C,
+    // so a PNG written under any locale reads back under any other, and the other categories
+    // (a file each to read where the locale is not in an archive) would serve nothing. Before
+    // the render starts its workers.
+    std::setlocale(LC_CTYPE, "");
+    std::setlocale(LC_MESSAGES, "");
     RenderOptions options;
     std::string text;
     RegisterDeepEngines();
