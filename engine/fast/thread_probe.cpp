@@ -1,5 +1,7 @@
 #include "engine/fast/thread_probe.h"
 
+#include "engine/fast/thread_room.h"
+
 #include <malloc.h>
 #include <pthread.h>
 #include <sys/resource.h>
@@ -30,6 +32,10 @@ void* Probe(void* context) {
 } // namespace
 
 int32_t StartableThreads(int32_t wanted, size_t stackBytes) {
+    // Where every limit leaves room beyond doubt, trying costs a millisecond for nothing.
+    if (RoomBeyondDoubt(ReadThreadRoom(), wanted)) {
+        return wanted;
+    }
     // Under an address-space limit every new thread's allocator arena (64 MiB reserved, 128 MiB
     // while it aligns) would take the room that thread stacks need, and whether a stack still
     // fits would depend on timing; so threads share the arenas there.
