@@ -62,9 +62,10 @@ Tally SumSlots(const FastJob& job) {
 }
 
 uint16_t* SideImage(int32_t width, int32_t height, const MirrorPlan& plan, size_t* clearBegin,
-                    size_t* clearEnd) {
+                    size_t* clearEnd, size_t* touchBegin, size_t* touchEnd) {
     FinishWarmStart();
-    return KeptSideImage(width, height, plan.first, plan.last, clearBegin, clearEnd);
+    return KeptSideImage(width, height, plan.first, plan.last, clearBegin, clearEnd, touchBegin,
+                         touchEnd);
 }
 
 // What the first render would set up, done on a thread of its own: the pool probed and
@@ -117,11 +118,17 @@ void ShowProgress(const FastJob& job, const RenderJob& before) {
     ReportProgress();
 }
 
+// The side image's entries to clear and those on pages to touch before a render.
+struct SideWork {
+    size_t clearBegin, clearEnd, touchBegin, touchEnd;
+};
+
 struct RootTask {
     const FastJob* job;
     int32_t x1, x2;
     const MirrorPlan* plan;
     size_t clearBegin, clearEnd; // the side image's entries to clear first
+    size_t touchBegin, touchEnd; // and those on pages to write once before
     std::mutex doneLock{};
     std::condition_variable doneSignal{};
     bool done = false;
@@ -130,8 +137,15 @@ struct RootTask {
 // Clears the side image's entries given, renders the rows of the plan on the workers and
 // copies the mirrored rows, and waits, showing progress meanwhile.
 void RenderOnWorkers(WorkerPool& workers, const FastJob& job, const RenderJob& before, int32_t x1,
-                     int32_t x2, const MirrorPlan& plan, size_t clearBegin, size_t clearEnd) {
-    RootTask root{&job, x1, x2, &plan, clearBegin, clearEnd};
+                     int32_t x2, const MirrorPlan& plan, const SideWork& sideWork) {
+    RootTask root{&job,
+                  x1,
+                  x2,
+                  &plan,
+                  sideWork.clearBegin,
+                  sideWork.clearEnd,
+                  sideWork.touchBegin,
+                  sideWork.touchEnd};
     HandOver();
     StartInArena(
         *workers.arena,
@@ -139,6 +153,7 @@ void RenderOnWorkers(WorkerPool& workers, const FastJob& job, const RenderJob& b
             HandOver();
             RootTask& task = *static_cast<RootTask*>(context);
             const FastJob& job = *task.job;
+            TouchSpread(job.side, task.touchBegin, task.touchEnd);
             ClearSpread(job.side, task.clearBegin, task.clearEnd);
             if (job.surveys != nullptr) {
                 SurveyAhead(job.surveys, task.x1, task.plan->first, task.x2, task.plan->last);
@@ -248,11 +263,12 @@ void FastRenderPlanned(int32_t x1, int32_t x2, const MirrorPlan& plan, FastPixel
     job.yCoord = renderState.yCoord.data();
     job.limit = IterationLimit(before.maxIter);
     job.abort = &renderState.abortRender;
-    size_t clearBegin = 0;
-    size_t clearEnd = 0;
-    job.side = SideImage(before.imageWidth, before.imageHeight, plan, &clearBegin, &clearEnd);
+    SideWork sideWork{};
+    job.side = SideImage(before.imageWidth, before.imageHeight, plan, &sideWork.clearBegin,
+                         &sideWork.clearEnd, &sideWork.touchBegin, &sideWork.touchEnd);
     if (job.side != nullptr && (here || workers->threads == 0)) {
-        std::memset(job.side + clearBegin, 0, (clearEnd - clearBegin) * sizeof(uint16_t));
+        std::memset(job.side + sideWork.clearBegin, 0,
+                    (sideWork.clearEnd - sideWork.clearBegin) * sizeof(uint16_t));
     }
     job.pixelCount = count;
     job.pixelContext = context;
@@ -278,7 +294,7 @@ void FastRenderPlanned(int32_t x1, int32_t x2, const MirrorPlan& plan, FastPixel
         if (WorthASurvey(job, workers->threads, x1, plan.first, x2, plan.last)) {
             job.surveys = OpenSurveys(job, *workers->arena, workers->threads);
         }
-        RenderOnWorkers(*workers, job, before, x1, x2, plan, clearBegin, clearEnd);
+        RenderOnWorkers(*workers, job, before, x1, x2, plan, sideWork);
         if (job.surveys != nullptr) {
             CloseSurveys(job.surveys);
         }

@@ -20,6 +20,10 @@ size_t sideEntries = 0; // what the kept side image holds
 // The entries renders may have set since the image was last all zero: [dirtyBegin, dirtyEnd).
 size_t dirtyBegin = 0;
 size_t dirtyEnd = 0;
+// The entries whose pages have been written since the mapping was made (at most: the span
+// from the first to the last written, which only decides whether a render touches pages).
+size_t touchedBegin = 0;
+size_t touchedEnd = 0;
 
 uint16_t* SideFor(size_t entries) {
     constexpr size_t kHugePage = size_t{2} << 20;
@@ -44,6 +48,7 @@ uint16_t* SideFor(size_t entries) {
     side = reinterpret_cast<uint16_t*>(start);
     sideEntries = entries;
     dirtyBegin = dirtyEnd = 0;
+    touchedBegin = touchedEnd = 0;
     madvise(side, bytes, MADV_HUGEPAGE);
     return side;
 }
@@ -51,7 +56,8 @@ uint16_t* SideFor(size_t entries) {
 } // namespace
 
 uint16_t* KeptSideImage(int32_t width, int32_t height, int32_t firstRow, int32_t lastRow,
-                        size_t* clearBegin, size_t* clearEnd) {
+                        size_t* clearBegin, size_t* clearEnd, size_t* touchBegin,
+                        size_t* touchEnd) {
     const size_t area = static_cast<size_t>(width) * static_cast<size_t>(height);
     if (area > size_t{2048} * 2048 || SideFor(area) == nullptr) {
         return nullptr;
@@ -61,6 +67,11 @@ uint16_t* KeptSideImage(int32_t width, int32_t height, int32_t firstRow, int32_t
     const size_t end = static_cast<size_t>(lastRow + 1) * width;
     *clearBegin = std::max(begin, dirtyBegin);
     *clearEnd = std::max(*clearBegin, std::min(end, dirtyEnd));
+    const bool touched = touchedBegin < touchedEnd && touchedBegin <= begin && end <= touchedEnd;
+    *touchBegin = touched ? 0 : begin;
+    *touchEnd = touched ? 0 : end;
+    touchedBegin = touchedBegin < touchedEnd ? std::min(touchedBegin, begin) : begin;
+    touchedEnd = std::max(touchedEnd, end);
     if (dirtyBegin == dirtyEnd) {
         dirtyBegin = begin;
         dirtyEnd = end;
@@ -75,6 +86,8 @@ void PrepareSideImage(int32_t width, int32_t height) {
     const size_t area = static_cast<size_t>(width) * static_cast<size_t>(height);
     if (area <= size_t{2048} * 2048 && SideFor(area) != nullptr) {
         std::memset(side, 0, area * sizeof(uint16_t));
+        touchedBegin = 0;
+        touchedEnd = std::max(touchedEnd, area);
         // A larger render before may have left entries set beyond this size.
         if (dirtyEnd > area) {
             dirtyBegin = std::max(dirtyBegin, area);

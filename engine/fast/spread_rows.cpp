@@ -11,6 +11,8 @@ namespace {
 // worker gets some of a 2048-pixel-wide image.
 constexpr size_t kClearPiece = size_t{1} << 17; // entries
 constexpr int32_t kMirrorPiece = 32;            // rows
+constexpr size_t kHugePage = size_t{1} << 21;   // bytes
+constexpr size_t kPage = 4096;                  // bytes
 
 struct Clear {
     uint16_t* side;
@@ -42,6 +44,31 @@ void ClearSpread(uint16_t* side, size_t begin, size_t end) {
             HandOver();
         },
         &clear, static_cast<int>((end - begin + kClearPiece - 1) / kClearPiece));
+    HandOver();
+}
+
+void TouchSpread(uint16_t* side, size_t begin, size_t end) {
+    if (begin >= end) {
+        return;
+    }
+    constexpr size_t kPerHuge = kHugePage / sizeof(uint16_t);
+    Clear touch{side, begin, end};
+    HandOver();
+    RunSpread(
+        [](void* context, int piece) {
+            HandOver();
+            const Clear& t = *static_cast<Clear*>(context);
+            const size_t from =
+                std::max(t.begin, (t.begin / kPerHuge + static_cast<size_t>(piece)) * kPerHuge);
+            const size_t to = std::min(t.end, (from / kPerHuge + 1) * kPerHuge);
+            // Volatile: a store of the 0 already there would otherwise be left out.
+            volatile uint16_t* entries = t.side;
+            for (size_t at = from; at < to; at += kPage / sizeof(uint16_t)) {
+                entries[at] = 0;
+            }
+            HandOver();
+        },
+        &touch, static_cast<int>((end - 1) / kPerHuge - begin / kPerHuge + 1));
     HandOver();
 }
 

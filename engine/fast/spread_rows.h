@@ -11,5 +11,10 @@
 // Sets side[begin .. end) to 0.
 void ClearSpread(uint16_t* side, size_t begin, size_t end);
 
+// Writes a 0 to one entry of every page of side[begin .. end), whose entries are all 0, one
+// task per huge page (side starts on a huge-page boundary), so that fresh pages come in once
+// each, before the render reads any of them.
+void TouchSpread(uint16_t* side, size_t begin, size_t end);
+
 // What MirrorRows(plan.count, plan.axisRow, plan.towardLast) does to the image of that width.
 void MirrorSpread(uint8_t* image, int32_t width, const MirrorPlan& plan);
