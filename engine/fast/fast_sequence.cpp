@@ -144,9 +144,16 @@ void TrueCounts(const FastJob& job, const PixelVisit* visits, int32_t n, uint16_
 }
 
 void AppendPixels(std::vector<PixelVisit>& visits, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    if (x2 < x1 || y2 < y1) {
+        return;
+    }
+    // Grown once and written in place: a push per pixel checks the room every time.
+    const size_t at = visits.size();
+    visits.resize(at + static_cast<size_t>(x2 - x1 + 1) * static_cast<size_t>(y2 - y1 + 1));
+    PixelVisit* out = visits.data() + at;
     for (int32_t row = y1; row <= y2; row++) {
         for (int32_t col = x1; col <= x2; col++) {
-            visits.push_back({col, row});
+            *out++ = {col, row};
         }
     }
 }
