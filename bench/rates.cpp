@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -36,8 +38,7 @@ double KernelRate() {
     std::vector<double> px, py;
     GridPoints(px, py);
     std::vector<int32_t> counts(px.size());
-    const int32_t limit =
-        IterationLimit(renderState.job.maxIter);
+    const int32_t limit = IterationLimit(renderState.job.maxIter);
     const auto start = std::chrono::steady_clock::now();
     for (size_t i = 0; i < px.size(); i += 64) {
         const int32_t n = static_cast<int32_t>(std::min<size_t>(64, px.size() - i));
@@ -70,17 +71,33 @@ double IdealRateOn(int threads) {
     constexpr int32_t kSteps = 1024;
     const int32_t n = static_cast<int32_t>(px.size());
     std::vector<double> rates;
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    sched_getaffinity(0, sizeof allowed, &allowed);
+    std::vector<int> cores;
+    for (int core = 0; core < CPU_SETSIZE; core++) {
+        if (CPU_ISSET(core, &allowed)) {
+            cores.push_back(core);
+        }
+    }
     for (int run = 0; run < 3; run++) {
-        std::vector<std::thread> others;
+        std::vector<std::thread> loops;
         const auto start = std::chrono::steady_clock::now();
-        for (int t = 1; t < threads; t++) {
-            others.emplace_back([&] {
+        // Each loop on a core of its own, as the engine's workers run: threads made in a burst
+        // are otherwise often paired on one core for tens of milliseconds.
+        for (int t = 0; t < threads; t++) {
+            loops.emplace_back([&, t] {
+                if (threads > 1 && !cores.empty()) {
+                    cpu_set_t one;
+                    CPU_ZERO(&one);
+                    CPU_SET(cores[static_cast<size_t>(t) % cores.size()], &one);
+                    sched_setaffinity(0, sizeof one, &one);
+                }
                 benchmark::DoNotOptimize(IdealIterations(px.data(), py.data(), n, kSteps));
             });
         }
-        benchmark::DoNotOptimize(IdealIterations(px.data(), py.data(), n, kSteps));
-        for (std::thread& other : others) {
-            other.join();
+        for (std::thread& loop : loops) {
+            loop.join();
         }
         rates.push_back(static_cast<double>(n) * kSteps * threads / Seconds(start));
     }
