@@ -30,7 +30,9 @@ int32_t FastEngineThreads();
 typedef void (*FastWorkerPriorityFn)();
 void SetFastWorkerPriority(FastWorkerPriorityFn lower);
 
-// Whether each worker keeps to a core of its own from its first render on (off by default).
+// Whether each worker keeps to a core of its own from its first render on (off by default),
+// in pools with a worker for every core the process may use (fewer would all take the first
+// cores, which two runs side by side would then share while the others idle).
 // Workers that may move are woken onto cores other workers hold and stay paired there for tens
 // of milliseconds; bound ones keep every core busy. Only for workers at normal priority: a bound
 // idle-priority worker beside a busy program could not leave its core. Call it before the

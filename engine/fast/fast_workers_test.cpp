@@ -161,30 +161,41 @@ std::vector<std::pair<std::string, std::string>> ThreadCores() {
     return cores;
 }
 
-// Asked to, each worker keeps to a core of its own (no two on one), and the thread that asked
-// for the render stays free; by default no thread is bound.
-TEST_F(FastEngineTest, WorkersKeepToCoresOfTheirOwnOnlyWhenAsked) {
+// Asked to, each worker of a pool with a worker for every core keeps to a core of its own (no
+// two on one), and the thread that asked for the render stays free; by default, and in a
+// pool of fewer workers (which would all take the first cores), no thread is bound.
+TEST_F(FastEngineTest, WorkersKeepToCoresOfTheirOwnOnlyWhenAskedAndEveryCoreHasOne) {
     Watchdog watchdog("worker cores");
-    if (std::thread::hardware_concurrency() < 4) {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    const int cores = CPU_COUNT(&allowed);
+    if (cores < 4) {
         GTEST_SKIP() << "needs four cores";
     }
-    const std::vector<std::pair<std::string, std::string>> before = ThreadCores();
-    const Case c{256, 256, -0.7427231454648439, 0.1637488348945312, 0.0003174387890625, 512, 4};
-    SetFastEngineThreads(3);
-    Render("fast", c);
-    const std::string all = before.front().second;
-    for (const auto& [thread, cores] : ThreadCores()) {
-        EXPECT_EQ(cores, all) << "thread " << thread << " bound without being asked";
-    }
+    const std::string all = ThreadCores().front().second;
+    // The same view on pools of 3 workers, one less than the cores, and one per core.
+    const auto withThreads = [](int32_t threads) {
+        return Case{256, 256,    -0.7427231454648439, 0.1637488348945312, 0.0003174387890625,
+                    512, threads};
+    };
+    const auto expectNoneBound = [&](const char* when) {
+        for (const auto& [thread, threadCores] : ThreadCores()) {
+            EXPECT_EQ(threadCores, all) << "thread " << thread << " bound " << when;
+        }
+    };
+    Render("fast", withThreads(3));
+    expectNoneBound("without being asked");
     SetFastEngineWorkerCores(true);
-    SetFastEngineThreads(4);
-    ExpectSameAsPlain(c);
+    ExpectSameAsPlain(withThreads(cores - 1));
+    expectNoneBound("in a pool of fewer workers than cores");
+    ExpectSameAsPlain(withThreads(cores));
     std::set<std::string> bound;
     const std::string me = std::to_string(gettid());
-    for (const auto& [thread, cores] : ThreadCores()) {
-        if (cores != all) {
-            EXPECT_EQ(cores.find_first_of(",-"), std::string::npos) << cores;
-            EXPECT_TRUE(bound.insert(cores).second) << "two workers on core " << cores;
+    for (const auto& [thread, threadCores] : ThreadCores()) {
+        if (threadCores != all) {
+            EXPECT_EQ(threadCores.find_first_of(",-"), std::string::npos) << threadCores;
+            EXPECT_TRUE(bound.insert(threadCores).second) << "two workers on core " << threadCores;
             EXPECT_NE(thread, me) << "the asking thread was bound";
         }
     }

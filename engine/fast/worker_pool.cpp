@@ -25,12 +25,13 @@ std::atomic<bool> coreEach{false};
 // main thread stays responsive while every core works).
 class IdleWorkers : public tbb::task_scheduler_observer {
   public:
-    explicit IdleWorkers(tbb::task_arena& arena) : tbb::task_scheduler_observer(arena) {
+    IdleWorkers(tbb::task_arena& arena, bool coversCores)
+        : tbb::task_scheduler_observer(arena), coversCores_(coversCores) {
         observe(true);
     }
     void on_scheduler_entry(bool isWorker) override {
         thread_local bool bound = false;
-        if (isWorker && !bound && coreEach.load(std::memory_order_relaxed)) {
+        if (isWorker && !bound && coversCores_ && coreEach.load(std::memory_order_relaxed)) {
             BindThisWorkerToACore();
             bound = true;
         }
@@ -43,6 +44,11 @@ class IdleWorkers : public tbb::task_scheduler_observer {
             idle = true;
         }
     }
+
+  private:
+    // Only a pool with a worker for every core binds them: fewer bound workers would all take
+    // the first cores, and two such runs side by side would share them while others idle.
+    bool coversCores_;
 };
 
 namespace {
@@ -92,7 +98,8 @@ void OpenArena(WorkerPool& workers) {
     try {
         workers.arena = std::make_unique<tbb::task_arena>(workers.threads, 0);
         workers.arena->initialize();
-        workers.observer = std::make_unique<IdleWorkers>(*workers.arena);
+        workers.observer =
+            std::make_unique<IdleWorkers>(*workers.arena, workers.threads >= UsableCores());
         workers.slots = std::make_unique<FastCounterSlot[]>(workers.threads + 1);
     } catch (const std::exception&) {
         workers.observer.release(); // never removed: see pools
