@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <sched.h>
+#include <unistd.h>
 
 namespace {
 
@@ -10,9 +11,11 @@ std::atomic<unsigned> nextWorker{0};
 } // namespace
 
 void BindThisWorkerToACore() {
+    // The process's cores, as its first thread holds them: a worker started by a bound worker
+    // inherits that one core.
     cpu_set_t allowed;
     CPU_ZERO(&allowed);
-    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) {
+    if (sched_getaffinity(getpid(), sizeof allowed, &allowed) != 0) {
         return;
     }
     const int count = CPU_COUNT(&allowed);
