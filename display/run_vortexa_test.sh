@@ -11,6 +11,12 @@ printf '#!/bin/sh\necho "program started"\n' >"$work/fake-vortexa"
 chmod +x "$work/fake-vortexa"
 mkdir -p "$work/runtime"
 
+# A local display number no X server holds here (no socket, no lock), for the stale case.
+stale=93
+while [ -e "/tmp/.X11-unix/X$stale" ] || [ -e "/tmp/.X$stale-lock" ]; do
+    stale=$((stale + 1))
+done
+
 failures=0
 # name | environment assignments | expected exit status | text expected in the output
 while IFS='|' read -r name assignments status text; do
@@ -25,10 +31,10 @@ while IFS='|' read -r name assignments status text; do
     else
         echo "ok   $name"
     fi
-done <<'CASES'
+done <<CASES
 no display at all|NOTHING_SET=1|1|Vortexa needs a display
 no display at all names the variables|NOTHING_SET=1|1|DISPLAY and WAYLAND_DISPLAY are not set
-stale local X display|DISPLAY=:93|1|is not running
+stale local X display|DISPLAY=:$stale|1|is not running
 xcb asked for without an X display|QT_QPA_PLATFORM=xcb|1|Vortexa needs a display
 wayland asked for without a compositor|QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=wayland-93|1|no Wayland display found
 offscreen platform needs no display|QT_QPA_PLATFORM=offscreen|0|program started
