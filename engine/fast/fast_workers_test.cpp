@@ -189,6 +189,10 @@ TEST_F(FastEngineTest, WorkersKeepToCoresOfTheirOwnOnlyWhenAskedAndEveryCoreHasO
     SetFastEngineWorkerCores(true);
     ExpectSameAsPlain(withThreads(cores - 1));
     expectNoneBound("in a pool of fewer workers than cores");
+    // Every worker of the pool brought up ahead, so that more than one joins however busy the
+    // machine is.
+    SetFastEngineThreads(cores);
+    WarmUpFastEngine(256, 256);
     ExpectSameAsPlain(withThreads(cores));
     std::set<std::string> bound;
     const std::string me = std::to_string(gettid());
