@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/pm/handle_table.h"
+#include "platform/pm/pixel_memory.h"
 #include "platform/pm/pm.h"
 
 #include <atomic>
@@ -67,7 +68,7 @@ bool IsAnchor(HAB hab);
 // ---- Pixels a client shows: DIVE blits and GPI drawing write here ----
 struct Surface {
     std::mutex mutex;
-    std::vector<uint32_t> pixels; // 0xffRRGGBB, top row first
+    std::vector<uint32_t, PixelAllocator<uint32_t>> pixels; // 0xffRRGGBB, top row first
     int width = 0;
     int height = 0;
     // Keeps the overlap, anchored at the bottom-left corner; 0 x 0 when the memory is refused.

@@ -92,13 +92,13 @@ void Surface::Resize(int w, int h) {
     h = std::max(h, 0);
     if (w == width && h == height)
         return;
-    std::vector<uint32_t> next;
+    decltype(pixels) next;
     try {
         next.assign(size_t(w) * size_t(h), 0xff000000u);
     } catch (const std::bad_alloc&) {
         // Called from Qt's event handlers, which must not throw: the client goes without a
         // surface, which blits and drawing then leave alone, until a size that fits.
-        std::vector<uint32_t>().swap(pixels);
+        decltype(pixels)().swap(pixels);
         width = 0;
         height = 0;
         return;
