@@ -18,6 +18,10 @@ namespace {
 std::atomic<bool> idleWorkers{true};
 std::atomic<WorkerHookFn> workerPriority{nullptr};
 std::atomic<bool> coreEach{false};
+// Whether the pool in force has a worker for every core: only then are its workers bound, as
+// fewer bound workers would all take the first cores, and two such runs side by side would
+// share them while the others idled.
+std::atomic<bool> coversCores{false};
 
 } // namespace
 
@@ -25,13 +29,13 @@ std::atomic<bool> coreEach{false};
 // main thread stays responsive while every core works).
 class IdleWorkers : public tbb::task_scheduler_observer {
   public:
-    IdleWorkers(tbb::task_arena& arena, bool coversCores)
-        : tbb::task_scheduler_observer(arena), coversCores_(coversCores) {
+    explicit IdleWorkers(tbb::task_arena& arena) : tbb::task_scheduler_observer(arena) {
         observe(true);
     }
     void on_scheduler_entry(bool isWorker) override {
         thread_local bool bound = false;
-        if (isWorker && !bound && coversCores_ && coreEach.load(std::memory_order_relaxed)) {
+        if (isWorker && !bound && coreEach.load(std::memory_order_relaxed) &&
+            coversCores.load(std::memory_order_relaxed)) {
             BindThisWorkerToACore();
             bound = true;
         }
@@ -44,11 +48,6 @@ class IdleWorkers : public tbb::task_scheduler_observer {
             idle = true;
         }
     }
-
-  private:
-    // Only a pool with a worker for every core binds them: fewer bound workers would all take
-    // the first cores, and two such runs side by side would share them while others idle.
-    bool coversCores_;
 };
 
 namespace {
@@ -98,8 +97,7 @@ void OpenArena(WorkerPool& workers) {
     try {
         workers.arena = std::make_unique<tbb::task_arena>(workers.threads, 0);
         workers.arena->initialize();
-        workers.observer =
-            std::make_unique<IdleWorkers>(*workers.arena, workers.threads >= UsableCores());
+        workers.observer = std::make_unique<IdleWorkers>(*workers.arena);
         workers.slots = std::make_unique<FastCounterSlot[]>(workers.threads + 1);
     } catch (const std::exception&) {
         workers.observer.release(); // never removed: see pools
@@ -137,6 +135,7 @@ WorkerPool& PoolInForce() {
         OpenArena(*found);
     }
     pool = found;
+    coversCores.store(found->threads >= UsableCores(), std::memory_order_relaxed);
     return *pool;
 }
 
