@@ -31,6 +31,21 @@ bool OnMainThread() {
     return syscall(SYS_gettid) == getpid();
 }
 
+// The thread checker's blind spot for one call into Qt (see GuiServeSentCalls).
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_ignore_thread_begin();
+extern "C" void __tsan_ignore_thread_end();
+void IgnoreThreadBegin() {
+    __tsan_ignore_thread_begin();
+}
+void IgnoreThreadEnd() {
+    __tsan_ignore_thread_end();
+}
+#else
+void IgnoreThreadBegin() {}
+void IgnoreThreadEnd() {}
+#endif
+
 // A call sent from another thread is served at the GUI thread's next event while the thread
 // waits in its message loop, ahead of the input and paints already waiting, so that the
 // sender (the render thread with its title) goes on while the first windows paint. Never
@@ -152,8 +167,15 @@ void GuiWake() {
 void GuiServeSentCalls() {
     SentCallServer* server = sentCallServer.load();
     if (server != nullptr) {
-        if (QEvent* event = server->spare.exchange(nullptr))
+        if (QEvent* event = server->spare.exchange(nullptr)) {
+            // Qt orders its list of posted events with a lock of its own that the thread
+            // checker cannot see (Qt is not built for it), so a post from here and the GUI
+            // thread's taking of events look like a race inside that list whenever it grows;
+            // the checker looks away from exactly this post.
+            IgnoreThreadBegin();
             QCoreApplication::postEvent(server, event, Qt::HighEventPriority);
+            IgnoreThreadEnd();
+        }
     }
     GuiWake();
 }
