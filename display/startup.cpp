@@ -70,6 +70,10 @@ int VortexaMain(int argc, char** argv) {
     // beside the toolkit's start, rather than at the first render.
     SetFastWorkerPriority(LowerToIdlePriority);
     WarmUpFastEngine(kFirstImageSide, kFirstImageSide);
+    // Whichever way the program ends, the set-up started ahead ends first.
+    struct WarmUpEnds {
+        ~WarmUpEnds() { FinishWarmUpFastEngine(); }
+    } warmUpEnds;
     WinBindResources(NULLHANDLE, vortexaResources, vortexaResourceCount);
     // The panel's size presets and snaps size the window through this.
     SetMainWindowSizer(ResizeMainWindow);

@@ -212,6 +212,10 @@ void WarmUpFastEngine(int32_t width, int32_t height) {
     (void)joinAtExit;
 }
 
+void FinishWarmUpFastEngine() {
+    FinishWarmStart();
+}
+
 void SetFastEngineThreads(int32_t threads) {
     SetPoolThreads(threads);
 }

@@ -46,6 +46,11 @@ void SetFastEngineWorkerCores(bool coreEachWorker);
 // sets up as usual.
 void WarmUpFastEngine(int32_t width, int32_t height);
 
+// Waits for the set-up WarmUpFastEngine started, if any. A program that ends before its first
+// render calls it before it ends: the set-up loads and starts libraries whose own handlers at
+// exit would otherwise run beside it (the engine's own wait at exit comes after theirs).
+void FinishWarmUpFastEngine();
+
 // Whether workers run that hook when they first join a render (the default). Benchmarks turn
 // it off before their first render to measure the engine rather than its share of a busy
 // machine.
