@@ -166,6 +166,10 @@ int Run(int argc, char** argv) {
     } else {
         SetFastEngineWorkerCores(true);
     }
+    // The workers come up while the image and its tables are made.
+    if (options.engine != "plain") {
+        StartFastEngineWorkers(options.width, options.height);
+    }
     if (!options.quiet && isatty(STDERR_FILENO)) {
         progressText = ProgressToStderr;
     } else {

@@ -212,6 +212,22 @@ void WarmUpFastEngine(int32_t width, int32_t height) {
     (void)joinAtExit;
 }
 
+void StartFastEngineWorkers(int32_t width, int32_t height) {
+    const int64_t chosen = chosenTaskArea.load(std::memory_order_relaxed);
+    // Half the rows, as a mirrored view renders: a size near the limit is left to the render.
+    if (width <= 0 || height <= 0 ||
+        RendersWithoutTasks(0, 0, width - 1, (height - 1) / 2,
+                            chosen > 0 ? chosen : kFastTaskArea)) {
+        return;
+    }
+    FinishWarmStart();
+    // Its short-pool line, if any, still comes with the render.
+    WorkerPool& workers = PoolInForce();
+    if (workers.threads > 0) {
+        workers.arena->enqueue([] {});
+    }
+}
+
 void FinishWarmUpFastEngine() {
     FinishWarmStart();
 }

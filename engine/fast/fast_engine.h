@@ -46,6 +46,13 @@ void SetFastEngineWorkerCores(bool coreEachWorker);
 // sets up as usual.
 void WarmUpFastEngine(int32_t width, int32_t height);
 
+// Opens the pool of the thread count in force and has the scheduler start its workers now,
+// when a render of width x height would use them, so that they come up while the caller sets
+// the render up (a whole-process render at 2048 x 2048: 0.5 to 1.7 ms sooner). Set the thread
+// count, task size, priority hook and worker cores first. Nothing for a size that renders on
+// the calling thread alone.
+void StartFastEngineWorkers(int32_t width, int32_t height);
+
 // Waits for the set-up WarmUpFastEngine started, if any. A program that ends before its first
 // render calls it before it ends: the set-up loads and starts libraries whose own handlers at
 // exit would otherwise run beside it (the engine's own wait at exit comes after theirs).

@@ -288,6 +288,29 @@ TEST_F(FastEngineTest, SmallImagesStartNoWorker) {
     SetFastEngineThreads(0);
 }
 
+// Started ahead of a render that would use them, the workers come up before it (each at the
+// hook's priority); for a size that renders on the calling thread alone, no thread starts.
+TEST_F(FastEngineTest, WorkersStartedAheadOnlyForRendersThatUseThem) {
+    Watchdog watchdog("workers started ahead");
+    SetFastWorkerPriority(DropToIdle);
+    SetFastEngineThreads(3);
+    const int before = ThreadsOfThisProcess();
+    StartFastEngineWorkers(1, 1);
+    StartFastEngineWorkers(40, 40);
+    StartFastEngineWorkers(64, 64); // mirrored, its half renders on the calling thread
+    EXPECT_EQ(ThreadsOfThisProcess(), before) << "a thread started for a small image";
+    StartFastEngineWorkers(256, 256);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (IdleThreads() < 1 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_GE(IdleThreads(), 1) << "no worker came up before the render";
+    ExpectSameAsPlain(
+        {256, 256, -0.7427231454648439, 0.1637488348945312, 0.0003174387890625, 512, 3});
+    SetFastWorkerPriority(nullptr);
+    SetFastEngineThreads(0);
+}
+
 // Renders through FastRenderPlanned with each pixel's count from a function, as an engine of
 // costly pixels does, in tasks of the asked size.
 int64_t askedTaskArea = 0;
