@@ -184,6 +184,7 @@ TEST_F(FastEngineTest, WorkersKeepToCoresOfTheirOwnOnlyWhenAskedAndEveryCoreHasO
             EXPECT_EQ(threadCores, all) << "thread " << thread << " bound " << when;
         }
     };
+    SetFastEngineThreads(3);
     Render("fast", withThreads(3));
     expectNoneBound("without being asked");
     SetFastEngineWorkerCores(true);
