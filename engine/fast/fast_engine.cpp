@@ -127,8 +127,7 @@ struct RootTask {
     const FastJob* job;
     int32_t x1, x2;
     const MirrorPlan* plan;
-    size_t clearBegin, clearEnd; // the side image's entries to clear first
-    size_t touchBegin, touchEnd; // and those on pages to write once before
+    SideWork side;
     std::mutex doneLock{};
     std::condition_variable doneSignal{};
     bool done = false;
@@ -138,14 +137,7 @@ struct RootTask {
 // copies the mirrored rows, and waits, showing progress meanwhile.
 void RenderOnWorkers(WorkerPool& workers, const FastJob& job, const RenderJob& before, int32_t x1,
                      int32_t x2, const MirrorPlan& plan, const SideWork& sideWork) {
-    RootTask root{&job,
-                  x1,
-                  x2,
-                  &plan,
-                  sideWork.clearBegin,
-                  sideWork.clearEnd,
-                  sideWork.touchBegin,
-                  sideWork.touchEnd};
+    RootTask root{&job, x1, x2, &plan, sideWork};
     HandOver();
     StartInArena(
         *workers.arena,
@@ -153,8 +145,8 @@ void RenderOnWorkers(WorkerPool& workers, const FastJob& job, const RenderJob& b
             HandOver();
             RootTask& task = *static_cast<RootTask*>(context);
             const FastJob& job = *task.job;
-            TouchSpread(job.side, task.touchBegin, task.touchEnd);
-            ClearSpread(job.side, task.clearBegin, task.clearEnd);
+            TouchSpread(job.side, task.side.touchBegin, task.side.touchEnd);
+            ClearSpread(job.side, task.side.clearBegin, task.side.clearEnd);
             if (job.surveys != nullptr) {
                 SurveyAhead(job.surveys, task.x1, task.plan->first, task.x2, task.plan->last);
             }

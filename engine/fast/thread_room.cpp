@@ -1,5 +1,7 @@
 #include "engine/fast/thread_room.h"
 
+#include "engine/fast/machine_load.h"
+
 #include <sys/resource.h>
 
 #include <cerrno>
@@ -42,19 +44,6 @@ int64_t Number(const std::string& text) {
 int64_t NumberIn(const std::string& path) {
     std::string text;
     return ReadText(path, &text) ? Number(text) : -1;
-}
-
-// The second field of "1.0 0.5 0.2 3/467 123": the threads that exist.
-int64_t ThreadsNow() {
-    std::string text;
-    if (!ReadText("/proc/loadavg", &text)) {
-        return -1;
-    }
-    const size_t slash = text.find('/');
-    const size_t space = text.find(' ', slash);
-    return slash == std::string::npos || space == std::string::npos
-               ? -1
-               : Number(text.substr(slash + 1, space - slash - 1));
 }
 
 // Whether the comma-separated list names the controller.
@@ -116,7 +105,7 @@ ThreadRoom ReadThreadRoom() {
     const int64_t overcommit = NumberIn("/proc/sys/vm/overcommit_memory");
     room.memoryLimited =
         !Unlimited(RLIMIT_AS) || !Unlimited(RLIMIT_DATA) || (overcommit != 0 && overcommit != 1);
-    room.threadsNow = ThreadsNow();
+    room.threadsNow = ExistingThreadsNow();
     room.threadsMax = NumberIn("/proc/sys/kernel/threads-max");
     room.pidMax = NumberIn("/proc/sys/kernel/pid_max");
     rlimit processes{};

@@ -8,14 +8,18 @@ namespace {
 
 std::atomic<unsigned> nextWorker{0};
 
+// The process's cores, as its first thread holds them: a worker started by a bound worker
+// inherits that one core.
+bool ProcessCores(cpu_set_t* allowed) {
+    CPU_ZERO(allowed);
+    return sched_getaffinity(getpid(), sizeof *allowed, allowed) == 0;
+}
+
 } // namespace
 
 void BindThisWorkerToACore() {
-    // The process's cores, as its first thread holds them: a worker started by a bound worker
-    // inherits that one core.
     cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (sched_getaffinity(getpid(), sizeof allowed, &allowed) != 0) {
+    if (!ProcessCores(&allowed)) {
         return;
     }
     const int count = CPU_COUNT(&allowed);
@@ -37,6 +41,5 @@ void BindThisWorkerToACore() {
 
 int UsableCores() {
     cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    return sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 1;
+    return ProcessCores(&allowed) ? CPU_COUNT(&allowed) : 1;
 }

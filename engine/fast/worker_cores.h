@@ -5,5 +5,6 @@
 // thread), round and round; nothing when that is one core only or cannot be read.
 void BindThisWorkerToACore();
 
-// The cores this process may run on (1 when they cannot be read).
+// The cores this process may run on, as its first thread holds them (1 when they cannot be
+// read).
 int UsableCores();
