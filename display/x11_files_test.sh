@@ -115,27 +115,50 @@ for key in Vortexa-View Vortexa-Deep-View Vortexa-Iterations; do
         fail "back and forward: $key is not the one of the 15th zoom"
 done
 
-# A file without a record: a message box, and no render.
-echo "not an image" >"$work/text.png"
-before=$(renders)
-xdotool windowactivate --sync "$main" 2>/dev/null
-xdotool key ctrl+o
-if wait_for sh -c "xdotool search --onlyvisible --name '^Open image\$' >/dev/null 2>&1"; then
+# A file without a record: a message box, and no render. The name is typed into the dialog;
+# when the dialog is still open after the Returns (on a loaded machine a keystroke of the name
+# can go astray, and the dialog then waits for a file that does not exist), it is closed and
+# the open tried once more. Returns 1 when no message box came.
+open_without_record() {
+    xdotool windowactivate --sync "$main" 2>/dev/null
+    xdotool key ctrl+o
+    wait_for sh -c "xdotool search --onlyvisible --name '^Open image\$' >/dev/null 2>&1" ||
+        { fail "no open dialog"; return 2; }
+    local dialog box
     dialog=$(xdotool search --onlyvisible --name '^Open image$' | head -n 1)
     xdotool windowactivate --sync "$dialog" 2>/dev/null
     xdotool type --delay 2 "$work/text.png"
     press_return_until_gone '^Open image$'
-    if wait_for sh -c "xdotool search --onlyvisible --name '^Vortexa: Open\$' >/dev/null 2>&1"; then
-        box=$(xdotool search --onlyvisible --name '^Vortexa: Open$' | head -n 1)
-        xdotool windowactivate --sync "$box" 2>/dev/null
-        xdotool key Return
-        wait_for sh -c "! xdotool search --onlyvisible --name '^Vortexa: Open\$' >/dev/null 2>&1" ||
-            fail "the message box stayed"
-    else
-        fail "no message box for a file without a record"
+    if xdotool search --onlyvisible --name '^Open image$' >/dev/null 2>&1 &&
+        ! xdotool search --onlyvisible --name '^Vortexa: ' >/dev/null 2>&1; then
+        xdotool windowactivate --sync "$dialog" 2>/dev/null
+        xdotool key Escape
+        wait_for sh -c "! xdotool search --onlyvisible --name '^Open image\$' >/dev/null 2>&1"
+        return 1
     fi
-else
-    fail "no open dialog"
+    wait_for sh -c "xdotool search --onlyvisible --name '^Vortexa: Open\$' >/dev/null 2>&1" ||
+        return 1
+    box=$(xdotool search --onlyvisible --name '^Vortexa: Open$' | head -n 1)
+    xdotool windowactivate --sync "$box" 2>/dev/null
+    xdotool key Return
+    wait_for sh -c "! xdotool search --onlyvisible --name '^Vortexa: Open\$' >/dev/null 2>&1" ||
+        fail "the message box stayed"
+    return 0
+}
+echo "not an image" >"$work/text.png"
+before=$(renders)
+open_without_record
+opened=$?
+if [ "$opened" = 1 ]; then
+    echo "note: the open dialog took no name; trying once more"
+    open_without_record
+    opened=$?
+fi
+if [ "$opened" = 1 ]; then
+    fail "no message box for a file without a record; windows shown:"
+    for id in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
+        echo "    $(xdotool getwindowname "$id" 2>/dev/null)"
+    done
 fi
 sleep 0.5
 [ "$(renders)" = "$before" ] || fail "a file without a record started a render"
