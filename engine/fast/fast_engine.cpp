@@ -30,6 +30,7 @@ namespace {
 
 const RenderEngine fastEngine = {"fast", FastRenderMirrored};
 std::atomic<int64_t> chosenTaskArea{0};
+std::atomic<int64_t> chosenAheadArea{0};
 
 // The start made ahead of the first render (WarmUpFastEngine), joined before the engine's
 // state is used again.
@@ -248,6 +249,10 @@ void SetFastEngineTaskArea(int64_t area) {
     chosenTaskArea.store(area > 0 ? area : 0, std::memory_order_relaxed);
 }
 
+void SetFastEngineAheadArea(int64_t area) {
+    chosenAheadArea.store(area, std::memory_order_relaxed);
+}
+
 void FastRenderMirrored(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     // The axis row and the side to render, as RenderMirrored chooses them; the copy runs here
     // once the workers are done.
@@ -303,6 +308,11 @@ void FastRenderPlanned(int32_t x1, int32_t x2, const MirrorPlan& plan, FastPixel
         }
         job.slots = workers->slots.get();
         job.slotCount = workers->threads + 1;
+        const int64_t ahead = chosenAheadArea.load(std::memory_order_relaxed);
+        job.aheadArea = ahead < 0                               ? 0
+                        : ahead > 0                             ? ahead
+                        : workers->threads >= kFastAheadWorkers ? kFastAheadArea
+                                                                : 0;
         if (WorthASurvey(job, workers->threads, x1, plan.first, x2, plan.last)) {
             job.surveys = OpenSurveys(job, *workers->arena, workers->threads);
         }

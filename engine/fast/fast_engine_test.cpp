@@ -1,5 +1,6 @@
 // The fast engine against the plain one: the same image bytes and the same counters for
 // random views of every size, depth, limit and parity, and for chosen shapes.
+#include "engine/fast/run_ahead.h"
 #include "testing/core/engine_compare.h"
 
 #include <algorithm>
@@ -190,6 +191,44 @@ TEST_F(FastEngineTest, ChainedRowsMatchThePlainEngineWhileWorkersSurveyAhead) {
         }
         ASSERT_NO_FATAL_FAILURE(ExpectSameAsPlain(c)) << "case " << i;
     }
+}
+
+// Mirrored views share a row at every level of the split, so the bottom parts render ahead
+// beside the top ones. Small tasks put such splits deep into small images too, and over these
+// centres, spans and limits fills leave some rows otherwise than their true counts: both the
+// parts kept and those rendered again give the plain engine's bytes and counters.
+TEST_F(FastEngineTest, RowsRenderedAheadMatchThePlainEngineWhetherKeptOrRenderedAgain) {
+    Watchdog watchdog("rows rendered ahead", std::chrono::seconds(600));
+    SetFastEngineTaskArea(64);
+    SetFastEngineAheadArea(64);
+    struct Reset {
+        ~Reset() {
+            SetFastEngineTaskArea(0);
+            SetFastEngineAheadArea(0);
+        }
+    } reset;
+    const AheadTally before = FastAheadTally();
+    std::mt19937_64 random(4096);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int32_t i = 0; i < 120; i++) {
+        Case c{};
+        c.width = 16 + static_cast<int32_t>(random() % 700);
+        c.height = i % 2 == 0 ? 257 : 16 + static_cast<int32_t>(random() % 700);
+        c.threads = i % 3 == 0 ? 4 : 16;
+        c.xRange = std::pow(10.0, -6.0 + 6.6 * unit(random));
+        c.xStart = kBoundary[random() % kOnAxis][0] - c.xRange / 2;
+        c.yStart = ((-c.xRange) * c.height / c.width) / 2.0;
+        c.maxIter = kLimits[random() % (sizeof kLimits / sizeof kLimits[0])];
+        const double area = static_cast<double>(c.width) * c.height;
+        if (c.maxIter > 0 && area * c.maxIter > 4e8) {
+            c.maxIter = static_cast<int32_t>(4e8 / area);
+        }
+        ASSERT_NO_FATAL_FAILURE(ExpectSameAsPlain(c)) << "case " << i;
+    }
+    const AheadTally after = FastAheadTally();
+    EXPECT_GT(after.ran - before.ran, 100u);
+    EXPECT_GT(after.redone - before.redone, 0u)
+        << "every row came out as expected: rendering again went untested";
 }
 
 // Shapes where the order of shared lines, repeated one-row parts and the mirror matter most.

@@ -19,6 +19,12 @@ struct SurveyPool;
 
 struct FastJob {
     uint8_t* image;
+    // A part rendered ahead (run_ahead.cpp) keeps the row it shares with a part still being
+    // rendered in a row of its own: pixel offsets lineBegin .. lineBegin + lineLength - 1 are
+    // line[0 ..]. No line for the render itself (lineLength 0).
+    uint8_t* line;
+    size_t lineBegin;
+    size_t lineLength;
     int32_t width;
     int32_t height;
     const double* xCoord;
@@ -42,7 +48,16 @@ struct FastJob {
     // Where set, idle workers compute ahead the counts of parts that wait for a shared line
     // (fast_survey.cpp).
     SurveyPool* surveys;
+    // Splits whose parts have at least this many pixels render the parts that wait for their
+    // shared row at once (run_ahead.cpp); 0 for never.
+    int64_t aheadArea;
 };
+
+// The pixel at offset row * width + col; runs along a row stay within the line or the image.
+inline uint8_t* PixelAt(const FastJob& job, size_t offset) {
+    const size_t onLine = offset - job.lineBegin;
+    return onLine < job.lineLength ? job.line + onLine : job.image + offset;
+}
 
 // Counts of one piece of work, kept in registers and handed to the worker's slot in one go;
 // also the sum of every slot when the render ends.

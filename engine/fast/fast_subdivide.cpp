@@ -2,6 +2,7 @@
 
 #include "engine/fast/fast_sequence.h"
 #include "engine/fast/fast_survey.h"
+#include "engine/fast/run_ahead.h"
 #include "engine/fast/split_rect.h"
 #include "engine/fast/task_order.h"
 
@@ -21,7 +22,7 @@ void FillPixels(const FastJob& job, int32_t x1, int32_t y1, int32_t x2, int32_t 
     // The whole area counts, even pixels already counted as samples or shared lines.
     tally.filled += static_cast<uint64_t>(y2 - y1 + 1) * static_cast<uint64_t>(x2 - x1 + 1);
     for (int32_t row = y1; row <= y2; row++) {
-        std::memset(job.image + static_cast<size_t>(row) * job.width + x1, value,
+        std::memset(PixelAt(job, static_cast<size_t>(row) * job.width + x1), value,
                     static_cast<size_t>(x2 - x1 + 1));
     }
 }
@@ -90,7 +91,7 @@ bool BorderLooksMixed(const FastJob& job, const PixelVisit* samples, int32_t n) 
     uint8_t first = 0;
     for (int32_t i = 0; i < n; i++) {
         const size_t offset = static_cast<size_t>(samples[i].row) * job.width + samples[i].col;
-        const uint8_t pixel = job.image[offset];
+        const uint8_t pixel = *PixelAt(job, offset);
         const uint8_t value = pixel != 0 ? pixel : FoldCount(SideCount(job, offset));
         if (i == 0) {
             first = value;
@@ -130,6 +131,10 @@ void ComputeNarrowPartsAhead(const FastJob& job, const int32_t (*parts)[4]) {
         }
     }
     ComputeIntoSide(job, visits.data(), static_cast<int32_t>(visits.size()), scratch);
+}
+
+void RenderPart(const FastJob& job, const int32_t* part) {
+    FastRenderRect(job, part[0], part[1], part[2], part[3]);
 }
 
 } // namespace
@@ -176,5 +181,11 @@ void FastRenderRect(const FastJob& job, int32_t x1, int32_t y1, int32_t x2, int3
         }
         return;
     }
-    RunPartsInOrder((x2 - x1) % 2 != 0, (y2 - y1) % 2 != 0, part, job.surveys);
+    const bool xOdd = (x2 - x1) % 2 != 0;
+    const bool yOdd = (y2 - y1) % 2 != 0;
+    if (WorthRunningAhead(job, split, xOdd, yOdd)) {
+        RunPartsAhead(job, split, RenderPart);
+        return;
+    }
+    RunPartsInOrder(xOdd, yOdd, part, job.surveys);
 }
