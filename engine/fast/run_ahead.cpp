@@ -80,22 +80,30 @@ template <class Visit> void VisitEdges(const Ahead& a, Visit visit) {
 // The job for the part: the row in a line of its own holding the values expected of it, the
 // rest the image itself, which no one else writes there; counters of its own. A line the job
 // had already lies above the part, which never reaches it: the part's own replaces it.
-bool Prepare(Ahead& a) {
+void Prepare(Ahead& a) {
     const FastJob& job = *a.job;
-    try {
-        a.line = a.expected;
-        a.edges.clear();
-        VisitEdges(a, [&](size_t at) { a.edges.push_back(*PixelAt(job, at)); });
-        a.slots = std::make_unique<FastCounterSlot[]>(job.slotCount);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    a.line = a.expected;
+    a.edges.clear();
+    VisitEdges(a, [&](size_t at) { a.edges.push_back(*PixelAt(job, at)); });
+    a.slots = std::make_unique<FastCounterSlot[]>(job.slotCount);
     a.ahead = job;
     a.ahead.line = a.line.data();
     a.ahead.lineBegin = LineOffset(a);
     a.ahead.lineLength = static_cast<size_t>(LineLength(a));
     a.ahead.slots = a.slots.get();
-    return true;
+}
+
+// Whether the part is set to render ahead; without the memory for it, it waits its turn.
+bool ReadyAhead(Ahead& a) {
+    try {
+        if (!ExpectLine(a)) {
+            return false;
+        }
+        Prepare(a);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
 
 bool LineAsExpected(const Ahead& a) {
@@ -169,7 +177,7 @@ void RunPartsAhead(const FastJob& job, const SplitParts& split, PartRenderer ren
                 s.render(job, s.first[which]);
             } else {
                 Ahead& a = s.ahead[which - 2];
-                if (!Aborted(job) && ExpectLine(a) && Prepare(a)) {
+                if (!Aborted(job) && ReadyAhead(a)) {
                     s.render(a.ahead, a.rect);
                     a.rendered = true;
                 }
