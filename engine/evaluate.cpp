@@ -2,13 +2,6 @@
 
 #include "engine/render_state.h"
 
-uint8_t FoldCount(int32_t count) {
-    if (count >= 256) {
-        count = count % 256 + 1;
-    }
-    return static_cast<uint8_t>(count);
-}
-
 int32_t IterationLimit(int32_t maxIter) {
     return static_cast<int16_t>(static_cast<uint16_t>(maxIter & 0xffff));
 }

@@ -5,7 +5,12 @@
 
 // Folds an escape count (1..32768) into the stored byte: 1..255 unchanged, 256 and above
 // become (count mod 256) + 1, of which the low 8 bits are kept (511 -> 0).
-uint8_t FoldCount(int32_t count);
+inline uint8_t FoldCount(int32_t count) {
+    if (count >= 256) {
+        count = count % 256 + 1;
+    }
+    return static_cast<uint8_t>(count);
+}
 
 // The iteration limit as every engine reads it: the low 16 bits of maxIter as signed, so
 // 65536 reads as 0 and 40000 as -25536.
