@@ -51,17 +51,6 @@ WorkerPool& CurrentPool() {
     return found;
 }
 
-Tally SumSlots(const FastJob& job) {
-    Tally totals;
-    for (int32_t i = 0; i < job.slotCount; i++) {
-        totals.computed += job.slots[i].computed.load(std::memory_order_relaxed);
-        totals.reused += job.slots[i].reused.load(std::memory_order_relaxed);
-        totals.filled += job.slots[i].filled.load(std::memory_order_relaxed);
-        totals.escapes += job.slots[i].escapes.load(std::memory_order_relaxed);
-    }
-    return totals;
-}
-
 uint16_t* SideImage(int32_t width, int32_t height, const MirrorPlan& plan, size_t* clearBegin,
                     size_t* clearEnd, size_t* touchBegin, size_t* touchEnd) {
     FinishWarmStart();

@@ -75,6 +75,9 @@ int FastWorkerIndex(const FastJob& job);
 // Adds the tally to the calling worker's slot and clears it.
 void FlushTally(const FastJob& job, Tally& tally);
 
+// The sum of every slot of the job.
+Tally SumSlots(const FastJob& job);
+
 // A side image entry is 0, the pixel's true count, or kSidePending: a count its writer is
 // computing, which no one takes for a count (the survey computes the pixel itself).
 constexpr uint16_t kSidePending = 0xffff;

@@ -28,6 +28,17 @@ void FlushTally(const FastJob& job, Tally& tally) {
     tally = Tally{};
 }
 
+Tally SumSlots(const FastJob& job) {
+    Tally totals;
+    for (int32_t i = 0; i < job.slotCount; i++) {
+        totals.computed += job.slots[i].computed.load(std::memory_order_relaxed);
+        totals.reused += job.slots[i].reused.load(std::memory_order_relaxed);
+        totals.filled += job.slots[i].filled.load(std::memory_order_relaxed);
+        totals.escapes += job.slots[i].escapes.load(std::memory_order_relaxed);
+    }
+    return totals;
+}
+
 namespace {
 
 void SizeScratch(SequenceScratch& scratch, int32_t n) {

@@ -115,13 +115,7 @@ bool LineAsExpected(const Ahead& a) {
 void Keep(Ahead& a) {
     const FastJob& job = *a.job;
     std::memcpy(PixelAt(job, LineOffset(a)), a.line.data(), a.line.size());
-    Tally tally;
-    for (int32_t i = 0; i < job.slotCount; i++) {
-        tally.computed += a.slots[i].computed.load(std::memory_order_relaxed);
-        tally.reused += a.slots[i].reused.load(std::memory_order_relaxed);
-        tally.filled += a.slots[i].filled.load(std::memory_order_relaxed);
-        tally.escapes += a.slots[i].escapes.load(std::memory_order_relaxed);
-    }
+    Tally tally = SumSlots(a.ahead);
     FlushTally(job, tally);
 }
 
@@ -144,6 +138,32 @@ struct Split {
     Ahead ahead[2];
 };
 
+// Runs body(context, 0 .. count - 1) as tasks of the render, of which the survey, if any,
+// hears.
+void RunRenderTasks(const FastJob& job, TaskBody body, void* context, int count) {
+    struct Tasks {
+        const FastJob* job;
+        TaskBody body;
+        void* context;
+    } tasks{&job, body, context};
+    if (job.surveys != nullptr) {
+        RenderTasksWaiting(job.surveys, count);
+    }
+    HandOver();
+    RunTogether(
+        [](void* context, int which) {
+            HandOver();
+            Tasks& t = *static_cast<Tasks*>(context);
+            if (t.job->surveys != nullptr) {
+                RenderTaskStarted(t.job->surveys);
+            }
+            t.body(t.context, which);
+            HandOver();
+        },
+        &tasks, count);
+    HandOver();
+}
+
 } // namespace
 
 bool WorthRunningAhead(const FastJob& job, const SplitParts& split, bool xOdd, bool yOdd) {
@@ -161,31 +181,21 @@ void RunPartsAhead(const FastJob& job, const SplitParts& split, PartRenderer ren
     s.ahead[0].rect = p[3];
     s.ahead[1].job = &job;
     s.ahead[1].rect = p[2];
-    if (job.surveys != nullptr) {
-        RenderTasksWaiting(job.surveys, 4);
-    }
-    HandOver();
-    RunTogether(
+    RunRenderTasks(
+        job,
         [](void* context, int which) {
-            HandOver();
             Split& s = *static_cast<Split*>(context);
-            const FastJob& job = *s.job;
-            if (job.surveys != nullptr) {
-                RenderTaskStarted(job.surveys);
-            }
             if (which < 2) {
-                s.render(job, s.first[which]);
-            } else {
-                Ahead& a = s.ahead[which - 2];
-                if (!Aborted(job) && ReadyAhead(a)) {
-                    s.render(a.ahead, a.rect);
-                    a.rendered = true;
-                }
+                s.render(*s.job, s.first[which]);
+                return;
             }
-            HandOver();
+            Ahead& a = s.ahead[which - 2];
+            if (!Aborted(*s.job) && ReadyAhead(a)) {
+                s.render(a.ahead, a.rect);
+                a.rendered = true;
+            }
         },
         &s, 4);
-    HandOver();
     if (Aborted(job)) {
         return;
     }
@@ -213,22 +223,13 @@ void RunPartsAhead(const FastJob& job, const SplitParts& split, PartRenderer ren
             PartRenderer render;
             const int32_t* const* parts;
         } rerun{&job, render, again};
-        if (job.surveys != nullptr) {
-            RenderTasksWaiting(job.surveys, 2);
-        }
-        HandOver();
-        RunTogether(
+        RunRenderTasks(
+            job,
             [](void* context, int which) {
-                HandOver();
                 Again& r = *static_cast<Again*>(context);
-                if (r.job->surveys != nullptr) {
-                    RenderTaskStarted(r.job->surveys);
-                }
                 r.render(*r.job, r.parts[which]);
-                HandOver();
             },
             &rerun, 2);
-        HandOver();
     }
 }
 
