@@ -53,10 +53,29 @@ struct FastJob {
     int64_t aheadArea;
 };
 
+// Where a job's pixels are, held apart from the job: a loop of visits keeps a copy of its own
+// in registers, where the job's fields would be read again after every write to the image
+// (which, as bytes, might alias them).
+struct PixelMap {
+    uint8_t* image;
+    uint8_t* line;
+    size_t lineBegin;
+    size_t lineLength;
+    size_t width;
+};
+
+inline PixelMap MapPixels(const FastJob& job) {
+    return {job.image, job.line, job.lineBegin, job.lineLength, static_cast<size_t>(job.width)};
+}
+
 // The pixel at offset row * width + col; runs along a row stay within the line or the image.
+inline uint8_t* PixelAt(const PixelMap& map, size_t offset) {
+    const size_t onLine = offset - map.lineBegin;
+    return onLine < map.lineLength ? map.line + onLine : map.image + offset;
+}
+
 inline uint8_t* PixelAt(const FastJob& job, size_t offset) {
-    const size_t onLine = offset - job.lineBegin;
-    return onLine < job.lineLength ? job.line + onLine : job.image + offset;
+    return PixelAt(MapPixels(job), offset);
 }
 
 // Counts of one piece of work, kept in registers and handed to the worker's slot in one go;

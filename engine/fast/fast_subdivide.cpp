@@ -43,15 +43,20 @@ void RenderSmallGroup(const FastJob& job, const int32_t (*rects)[4], int count) 
         scratch.ahead.resize(n);
     }
     ComputeAhead(job, scratch.visits.data(), n, scratch.ahead.data(), scratch);
-    Tally tally;
+    // Locals throughout: each write to the image could alias anything read through memory.
+    const PixelMap map = MapPixels(job);
+    const PixelVisit* visits = scratch.visits.data();
+    const uint16_t* ahead = scratch.ahead.data();
+    Tally counts;
     for (int r = 0; r < count; r++) {
         if (Aborted(job)) {
             break;
         }
         for (size_t i = bounds[r]; i < bounds[r + 1]; i++) {
-            VisitPixel(job, scratch.visits[i], scratch.ahead[i], tally);
+            VisitPixel(map, visits[i], ahead[i], counts);
         }
     }
+    Tally tally = counts;
     FlushTally(job, tally);
 }
 
@@ -70,19 +75,32 @@ bool BorderIsUniform(const FastJob& job, int32_t x1, int32_t y1, int32_t x2, int
     // A pixel function counts one pixel at a time: computing past the first differing sample
     // would only cost counts the walk may never use.
     int32_t chunk = job.pixelCount != nullptr ? 1 : kFirstChunk;
-    for (int32_t i = 0; i < n; chunk = std::min(chunk * 2, kLastChunk)) {
+    // Locals in the visits, as in RenderSmallGroup.
+    const PixelMap map = MapPixels(job);
+    const PixelVisit* walk = visits.data();
+    const uint16_t* ahead = scratch.ahead.data();
+    Tally counts;
+    uint8_t first = 0;
+    bool uniform = true;
+    for (int32_t i = 0; i < n && uniform; chunk = std::min(chunk * 2, kLastChunk)) {
         const int32_t end = std::min(n, i + chunk);
-        ComputeAhead(job, visits.data() + i, end - i, scratch.ahead.data() + i, scratch);
+        ComputeAhead(job, walk + i, end - i, scratch.ahead.data() + i, scratch);
         for (; i < end; i++) {
-            const uint8_t value = VisitPixel(job, visits[i], scratch.ahead[i], tally);
+            const uint8_t value = VisitPixel(map, walk[i], ahead[i], counts);
             if (i == 0) {
-                ref = value;
-            } else if (value != ref) {
-                return false;
+                first = value;
+            } else if (value != first) {
+                uniform = false;
+                break;
             }
         }
     }
-    return true;
+    ref = first;
+    tally.computed += counts.computed;
+    tally.reused += counts.reused;
+    tally.filled += counts.filled;
+    tally.escapes += counts.escapes;
+    return uniform;
 }
 
 // Whether the border samples of the rectangle, as they stand now or as the side image holds
