@@ -24,12 +24,13 @@ void SetFastEngineThreads(int32_t threads);
 constexpr int64_t kFastBusyTaskArea = 16384;
 void SetFastEngineTaskArea(int64_t area);
 
-// Splits whose parts have at least area pixels render the bottom parts that wait for the row
-// the top ones share with them at once, beside those, and keep them where the row comes out
-// as expected (run_ahead.h): 0 (the default) is kFastAheadArea in pools of kFastAheadWorkers
+// Splits whose parts have at least area pixels render the parts that wait for a line another
+// part shares with them at once, beside that part, and keep them where the line comes out as
+// expected (run_ahead.h): 0 (the default) is kFastAheadArea in pools of kFastAheadWorkers
 // workers or more, and never in smaller ones, where no core would be free for them; below 0 is
-// never. In mirrored views every level waits for a shared row: the start-up view at 2048 x 2048
-// on 15 threads renders in about three quarters of the time, at 640 x 640 in half.
+// never. In mirrored views every level waits for a shared row (and with an odd width for a
+// centre): the start-up view at 2048 x 2048 on 15 threads renders in about three quarters of
+// the time, at 640 x 640 and at 2049 x 2049 in half.
 constexpr int64_t kFastAheadArea = 4096;
 constexpr int32_t kFastAheadWorkers = 4;
 void SetFastEngineAheadArea(int64_t area);

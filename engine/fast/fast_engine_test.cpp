@@ -193,14 +193,15 @@ TEST_F(FastEngineTest, ChainedRowsMatchThePlainEngineWhileWorkersSurveyAhead) {
     }
 }
 
-// Mirrored views share a row at every level of the split, so the bottom parts render ahead
-// beside the top ones. Small tasks put such splits deep into small images too, and over these
-// centres, spans and limits fills leave some rows otherwise than their true counts: both the
-// parts kept and those rendered again give the plain engine's bytes and counters.
-TEST_F(FastEngineTest, RowsRenderedAheadMatchThePlainEngineWhetherKeptOrRenderedAgain) {
-    Watchdog watchdog("rows rendered ahead", std::chrono::seconds(600));
-    SetFastEngineTaskArea(64);
-    SetFastEngineAheadArea(64);
+// Mirrored views share a middle row at every level of the split, and with an odd width the
+// middle column too, so parts render ahead beside the parts they wait for. Small tasks put such
+// splits deep into small images too, and over these centres, spans and limits fills leave some
+// lines otherwise than their true counts: both the parts kept and those rendered again give the
+// plain engine's bytes and counters, for shared rows and shared centres alike.
+TEST_F(FastEngineTest, PartsRenderedAheadMatchThePlainEngineWhetherKeptOrRenderedAgain) {
+    Watchdog watchdog("parts rendered ahead", std::chrono::seconds(600));
+    SetFastEngineTaskArea(16);
+    SetFastEngineAheadArea(16);
     struct Reset {
         ~Reset() {
             SetFastEngineTaskArea(0);
@@ -210,10 +211,11 @@ TEST_F(FastEngineTest, RowsRenderedAheadMatchThePlainEngineWhetherKeptOrRendered
     const AheadTally before = FastAheadTally();
     std::mt19937_64 random(4096);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
-    for (int32_t i = 0; i < 120; i++) {
+    for (int32_t i = 0; i < 160; i++) {
         Case c{};
-        c.width = 16 + static_cast<int32_t>(random() % 700);
-        c.height = i % 2 == 0 ? 257 : 16 + static_cast<int32_t>(random() % 700);
+        // Even widths share rows only; odd ones a centre as well.
+        c.width = 16 + static_cast<int32_t>(random() % 350) * 2 + i % 2;
+        c.height = i % 4 < 2 ? 257 : 16 + static_cast<int32_t>(random() % 700);
         c.threads = i % 3 == 0 ? 4 : 16;
         c.xRange = std::pow(10.0, -6.0 + 6.6 * unit(random));
         c.xStart = kBoundary[random() % kOnAxis][0] - c.xRange / 2;
@@ -226,9 +228,12 @@ TEST_F(FastEngineTest, RowsRenderedAheadMatchThePlainEngineWhetherKeptOrRendered
         ASSERT_NO_FATAL_FAILURE(ExpectSameAsPlain(c)) << "case " << i;
     }
     const AheadTally after = FastAheadTally();
-    EXPECT_GT(after.ran - before.ran, 100u);
-    EXPECT_GT(after.redone - before.redone, 0u)
-        << "every row came out as expected: rendering again went untested";
+    for (int kind = 0; kind < 2; kind++) {
+        EXPECT_GT(after.ran[kind] - before.ran[kind], 100u) << "kind " << kind;
+        EXPECT_GT(after.redone[kind] - before.redone[kind], 0u)
+            << "kind " << kind
+            << ": every line came out as expected: rendering again went untested";
+    }
 }
 
 // Shapes where the order of shared lines, repeated one-row parts and the mirror matter most.

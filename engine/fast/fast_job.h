@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // The counters one worker has added up. Only that worker writes them; the render thread reads
 // them for progress while the render runs and adds them up when it ends.
@@ -19,12 +20,15 @@ struct SurveyPool;
 
 struct FastJob {
     uint8_t* image;
-    // A part rendered ahead (run_ahead.cpp) keeps the row it shares with a part still being
-    // rendered in a row of its own: pixel offsets lineBegin .. lineBegin + lineLength - 1 are
-    // line[0 ..]. No line for the render itself (lineLength 0).
+    // A part rendered ahead (run_ahead.cpp) keeps the row or column it shares with a part
+    // still being rendered in a line of its own: the pixels of rows lineRow .. lineRow +
+    // lineRows - 1 and columns lineCol .. lineCol + lineCols - 1 (one of the two counts is 1, the
+    // other 2 or more) are line[0 ..] in order. No line for the render itself (lineRows 0).
     uint8_t* line;
-    size_t lineBegin;
-    size_t lineLength;
+    int32_t lineRow;
+    int32_t lineCol;
+    int32_t lineRows;
+    int32_t lineCols;
     int32_t width;
     int32_t height;
     const double* xCoord;
@@ -59,23 +63,55 @@ struct FastJob {
 struct PixelMap {
     uint8_t* image;
     uint8_t* line;
-    size_t lineBegin;
-    size_t lineLength;
+    int32_t lineRow;
+    int32_t lineCol;
+    int32_t lineRows;
+    int32_t lineCols;
     size_t width;
 };
 
 inline PixelMap MapPixels(const FastJob& job) {
-    return {job.image, job.line, job.lineBegin, job.lineLength, static_cast<size_t>(job.width)};
+    return {job.image,
+            job.line,
+            job.lineRow,
+            job.lineCol,
+            job.lineRows,
+            job.lineCols,
+            static_cast<size_t>(job.width)};
 }
 
-// The pixel at offset row * width + col; runs along a row stay within the line or the image.
-inline uint8_t* PixelAt(const PixelMap& map, size_t offset) {
-    const size_t onLine = offset - map.lineBegin;
-    return onLine < map.lineLength ? map.line + onLine : map.image + offset;
+inline bool OnLine(const PixelMap& map, int32_t row, int32_t col) {
+    return static_cast<uint32_t>(row - map.lineRow) < static_cast<uint32_t>(map.lineRows) &&
+           static_cast<uint32_t>(col - map.lineCol) < static_cast<uint32_t>(map.lineCols);
 }
 
-inline uint8_t* PixelAt(const FastJob& job, size_t offset) {
-    return PixelAt(MapPixels(job), offset);
+inline uint8_t* PixelAt(const PixelMap& map, int32_t row, int32_t col) {
+    return OnLine(map, row, col) ? map.line + ((row - map.lineRow) + (col - map.lineCol))
+                                 : map.image + static_cast<size_t>(row) * map.width + col;
+}
+
+inline uint8_t* PixelAt(const FastJob& job, int32_t row, int32_t col) {
+    return PixelAt(MapPixels(job), row, col);
+}
+
+// Sets columns x1 .. x2 of the row to value, any pixel of the line among them in the line.
+inline void FillRow(const PixelMap& map, int32_t row, int32_t x1, int32_t x2, uint8_t value) {
+    uint8_t* pixels = map.image + static_cast<size_t>(row) * map.width;
+    if (static_cast<uint32_t>(row - map.lineRow) < static_cast<uint32_t>(map.lineRows)) {
+        const int32_t c = map.lineCol;
+        if (map.lineCols > 1) {
+            // The line is this row, and spans every column a part fills.
+            std::memset(map.line + (x1 - c), value, static_cast<size_t>(x2 - x1 + 1));
+            return;
+        }
+        if (c >= x1 && c <= x2) {
+            std::memset(pixels + x1, value, static_cast<size_t>(c - x1));
+            map.line[row - map.lineRow] = value;
+            std::memset(pixels + c + 1, value, static_cast<size_t>(x2 - c));
+            return;
+        }
+    }
+    std::memset(pixels + x1, value, static_cast<size_t>(x2 - x1 + 1));
 }
 
 // Counts of one piece of work, kept in registers and handed to the worker's slot in one go;

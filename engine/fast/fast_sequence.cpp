@@ -73,7 +73,7 @@ void ComputeAhead(const FastJob& job, const PixelVisit* visits, int32_t n, uint1
     for (int32_t i = 0; i < n; i++) {
         const PixelVisit v = visits[i];
         const size_t offset = static_cast<size_t>(v.row) * job.width + v.col;
-        if (*PixelAt(job, offset) != 0) {
+        if (*PixelAt(job, v.row, v.col) != 0) {
             continue;
         }
         if (job.side != nullptr) {
@@ -111,7 +111,7 @@ void ComputeIntoSide(const FastJob& job, const PixelVisit* visits, int32_t n,
     for (int32_t i = 0; i < n; i++) {
         const PixelVisit v = visits[i];
         const size_t offset = static_cast<size_t>(v.row) * job.width + v.col;
-        if (*PixelAt(job, offset) != 0 || SideCount(job, offset) != 0) {
+        if (*PixelAt(job, v.row, v.col) != 0 || SideCount(job, offset) != 0) {
             continue;
         }
         SetSideCount(job, offset, kSidePending);

@@ -58,7 +58,7 @@ void AppendBorder(std::vector<PixelVisit>& visits, int32_t x1, int32_t y1, int32
 // One visit in order: a set pixel is reused, a 0 pixel takes its count computed ahead,
 // folded into its byte.
 inline uint8_t VisitPixel(const PixelMap& map, PixelVisit visit, uint16_t ahead, Tally& tally) {
-    uint8_t* pixel = PixelAt(map, static_cast<size_t>(visit.row) * map.width + visit.col);
+    uint8_t* pixel = PixelAt(map, visit.row, visit.col);
     if (*pixel != 0) {
         tally.reused++;
         return *pixel;

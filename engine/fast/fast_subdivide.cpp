@@ -21,9 +21,9 @@ void FillPixels(const FastJob& job, int32_t x1, int32_t y1, int32_t x2, int32_t 
                 Tally& tally) {
     // The whole area counts, even pixels already counted as samples or shared lines.
     tally.filled += static_cast<uint64_t>(y2 - y1 + 1) * static_cast<uint64_t>(x2 - x1 + 1);
+    const PixelMap map = MapPixels(job);
     for (int32_t row = y1; row <= y2; row++) {
-        std::memset(PixelAt(job, static_cast<size_t>(row) * job.width + x1), value,
-                    static_cast<size_t>(x2 - x1 + 1));
+        FillRow(map, row, x1, x2, value);
     }
 }
 
@@ -109,7 +109,7 @@ bool BorderLooksMixed(const FastJob& job, const PixelVisit* samples, int32_t n) 
     uint8_t first = 0;
     for (int32_t i = 0; i < n; i++) {
         const size_t offset = static_cast<size_t>(samples[i].row) * job.width + samples[i].col;
-        const uint8_t pixel = *PixelAt(job, offset);
+        const uint8_t pixel = *PixelAt(job, samples[i].row, samples[i].col);
         const uint8_t value = pixel != 0 ? pixel : FoldCount(SideCount(job, offset));
         if (i == 0) {
             first = value;
@@ -201,8 +201,9 @@ void FastRenderRect(const FastJob& job, int32_t x1, int32_t y1, int32_t x2, int3
     }
     const bool xOdd = (x2 - x1) % 2 != 0;
     const bool yOdd = (y2 - y1) % 2 != 0;
-    if (WorthRunningAhead(job, split, xOdd, yOdd)) {
-        RunPartsAhead(job, split, RenderPart);
+    if (const AheadKind ahead = WorthRunningAhead(job, split, xOdd, yOdd);
+        ahead != AheadKind::None) {
+        RunPartsAhead(job, split, ahead, RenderPart);
         return;
     }
     RunPartsInOrder(xOdd, yOdd, part, job.surveys);

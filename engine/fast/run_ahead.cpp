@@ -14,16 +14,21 @@
 
 namespace {
 
-std::atomic<uint64_t> aheadRan{0};
-std::atomic<uint64_t> aheadRedone{0};
+// By kind: shared rows, shared centres.
+std::atomic<uint64_t> aheadRan[2];
+std::atomic<uint64_t> aheadRedone[2];
 
-// One waiting part: its rectangle, whose first row it shares with the part above, and once
-// rendered ahead, that row as it left it, its counters and the pixels of its other edges as
-// they were before (all else in it was 0 then).
+// One waiting part: its rectangle and the line it shares with the part it waits for (a row
+// or a column, count pixels from row, col); once rendered ahead, that line as it left it, its
+// counters, and the pixels of its edges as they were before (all else in it was 0 then).
 struct Ahead {
     const FastJob* job;
     const int32_t* rect;
-    std::vector<uint8_t> expected; // the row's true counts, folded
+    bool column;
+    int32_t row;
+    int32_t col;
+    int32_t count;
+    std::vector<uint8_t> expected; // the line's true counts, folded
     std::vector<uint8_t> line;
     std::vector<uint8_t> edges;
     std::unique_ptr<FastCounterSlot[]> slots;
@@ -31,29 +36,42 @@ struct Ahead {
     bool rendered = false;
 };
 
-size_t LineOffset(const Ahead& a) {
-    return static_cast<size_t>(a.rect[1]) * a.job->width + a.rect[0];
+void SetLine(Ahead& a, const FastJob& job, const int32_t* rect, bool column, int32_t at) {
+    a.job = &job;
+    a.rect = rect;
+    a.column = column;
+    a.row = column ? rect[1] : at;
+    a.col = column ? at : rect[0];
+    a.count = column ? rect[3] - rect[1] + 1 : rect[2] - rect[0] + 1;
 }
 
-int32_t LineLength(const Ahead& a) {
-    return a.rect[2] - a.rect[0] + 1;
+int32_t LineRow(const Ahead& a, int32_t i) {
+    return a.column ? a.row + i : a.row;
 }
 
-// The folded true counts along the row; false where one folds to 0, which reads as a pixel
-// not yet computed: the part would then look it up in the side image the part above writes
+int32_t LineCol(const Ahead& a, int32_t i) {
+    return a.column ? a.col : a.col + i;
+}
+
+bool OnLineOf(const Ahead& a, int32_t row, int32_t col) {
+    return a.column ? col == a.col : row == a.row;
+}
+
+// The folded true counts along the line; false where one folds to 0, which reads as a pixel
+// not yet computed: the part would then look it up in the side image the other part writes
 // meanwhile.
 bool ExpectLine(Ahead& a) {
     const FastJob& job = *a.job;
-    const int32_t n = LineLength(a);
-    std::vector<double> px(n);
-    std::vector<double> py(n, job.yCoord[a.rect[1]]);
-    std::vector<int32_t> counts(n);
-    for (int32_t i = 0; i < n; i++) {
-        px[i] = job.xCoord[a.rect[0] + i];
+    std::vector<double> px(a.count);
+    std::vector<double> py(a.count);
+    std::vector<int32_t> counts(a.count);
+    for (int32_t i = 0; i < a.count; i++) {
+        px[i] = job.xCoord[LineCol(a, i)];
+        py[i] = job.yCoord[LineRow(a, i)];
     }
-    EscapeCounts(px.data(), py.data(), n, job.limit, counts.data());
-    a.expected.resize(n);
-    for (int32_t i = 0; i < n; i++) {
+    EscapeCounts(px.data(), py.data(), a.count, job.limit, counts.data());
+    a.expected.resize(a.count);
+    for (int32_t i = 0; i < a.count; i++) {
         a.expected[i] = FoldCount(static_cast<uint16_t>(counts[i]));
         if (a.expected[i] == 0) {
             return false;
@@ -62,34 +80,43 @@ bool ExpectLine(Ahead& a) {
     return true;
 }
 
-// The pixels of the left, right and bottom edges below the row, in that order. Only these
-// can have been set before the part: they may lie on the border of the rectangle that split.
+// Every pixel on the part's edges but the line's, each once. Only these can have been set
+// before the part: they may lie on the border of the rectangle that split.
 template <class Visit> void VisitEdges(const Ahead& a, Visit visit) {
-    const size_t width = static_cast<size_t>(a.job->width);
     const int32_t x1 = a.rect[0];
+    const int32_t y1 = a.rect[1];
     const int32_t x2 = a.rect[2];
-    for (int32_t row = a.rect[1] + 1; row <= a.rect[3]; row++) {
-        visit(static_cast<size_t>(row) * width + x1);
-        visit(static_cast<size_t>(row) * width + x2);
+    const int32_t y2 = a.rect[3];
+    auto edge = [&](int32_t row, int32_t col) {
+        if (!OnLineOf(a, row, col)) {
+            visit(row, col);
+        }
+    };
+    for (int32_t col = x1; col <= x2; col++) {
+        edge(y1, col);
+        edge(y2, col);
     }
-    for (int32_t col = x1 + 1; col < x2; col++) {
-        visit(static_cast<size_t>(a.rect[3]) * width + col);
+    for (int32_t row = y1 + 1; row < y2; row++) {
+        edge(row, x1);
+        edge(row, x2);
     }
 }
 
-// The job for the part: the row in a line of its own holding the values expected of it, the
+// The job for the part: the line in a line of its own holding the values expected of it, the
 // rest the image itself, which no one else writes there; counters of its own. A line the job
-// had already lies above the part, which never reaches it: the part's own replaces it.
+// had already lies outside the part (WorthRunningAhead): the part's own replaces it.
 void Prepare(Ahead& a) {
     const FastJob& job = *a.job;
     a.line = a.expected;
     a.edges.clear();
-    VisitEdges(a, [&](size_t at) { a.edges.push_back(*PixelAt(job, at)); });
+    VisitEdges(a, [&](int32_t row, int32_t col) { a.edges.push_back(*PixelAt(job, row, col)); });
     a.slots = std::make_unique<FastCounterSlot[]>(job.slotCount);
     a.ahead = job;
     a.ahead.line = a.line.data();
-    a.ahead.lineBegin = LineOffset(a);
-    a.ahead.lineLength = static_cast<size_t>(LineLength(a));
+    a.ahead.lineRow = a.row;
+    a.ahead.lineCol = a.col;
+    a.ahead.lineRows = a.column ? a.count : 1;
+    a.ahead.lineCols = a.column ? 1 : a.count;
     a.ahead.slots = a.slots.get();
 }
 
@@ -107,36 +134,51 @@ bool ReadyAhead(Ahead& a) {
 }
 
 bool LineAsExpected(const Ahead& a) {
-    const uint8_t* line = PixelAt(*a.job, LineOffset(a));
-    return std::equal(a.expected.begin(), a.expected.end(), line);
+    for (int32_t i = 0; i < a.count; i++) {
+        if (*PixelAt(*a.job, LineRow(a, i), LineCol(a, i)) != a.expected[i]) {
+            return false;
+        }
+    }
+    return true;
 }
 
-// The row and the counters into the job.
+// The line and the counters into the job.
 void Keep(Ahead& a) {
     const FastJob& job = *a.job;
-    std::memcpy(PixelAt(job, LineOffset(a)), a.line.data(), a.line.size());
+    for (int32_t i = 0; i < a.count; i++) {
+        *PixelAt(job, LineRow(a, i), LineCol(a, i)) = a.line[i];
+    }
     Tally tally = SumSlots(a.ahead);
     FlushTally(job, tally);
 }
 
-// The part as it was before: 0 below the row but for the edges kept.
+// The part as it was before: 0 off the line but for the edges kept.
 void Undo(const Ahead& a) {
     const FastJob& job = *a.job;
-    const size_t width = static_cast<size_t>(job.width);
-    for (int32_t row = a.rect[1] + 1; row <= a.rect[3]; row++) {
-        std::memset(PixelAt(job, static_cast<size_t>(row) * width + a.rect[0]), 0,
-                    static_cast<size_t>(LineLength(a)));
+    const PixelMap map = MapPixels(job);
+    const int32_t x1 = a.rect[0];
+    const int32_t x2 = a.rect[2];
+    for (int32_t row = a.rect[1]; row <= a.rect[3]; row++) {
+        if (!a.column) {
+            if (row != a.row) {
+                FillRow(map, row, x1, x2, 0);
+            }
+        } else {
+            if (a.col > x1) {
+                FillRow(map, row, x1, a.col - 1, 0);
+            }
+            if (a.col < x2) {
+                FillRow(map, row, a.col + 1, x2, 0);
+            }
+        }
     }
     size_t i = 0;
-    VisitEdges(a, [&](size_t at) { *PixelAt(job, at) = a.edges[i++]; });
+    VisitEdges(a, [&](int32_t row, int32_t col) { *PixelAt(job, row, col) = a.edges[i++]; });
 }
 
-struct Split {
-    const FastJob* job;
-    PartRenderer render;
-    const int32_t* first[2];
-    Ahead ahead[2];
-};
+// Keeps each part rendered ahead whose line came out as expected; puts back and renders again,
+// now, those whose line came out otherwise, as they would have rendered in their turn.
+void Settle(const FastJob& job, PartRenderer render, Ahead* ahead, int count, int kind);
 
 // Runs body(context, 0 .. count - 1) as tasks of the render, of which the survey, if any,
 // hears.
@@ -164,60 +206,57 @@ void RunRenderTasks(const FastJob& job, TaskBody body, void* context, int count)
     HandOver();
 }
 
-} // namespace
+// count parts rendered in the job beside as many rendered ahead.
+struct Beside {
+    const FastJob* job;
+    PartRenderer render;
+    const int32_t* parts[2];
+    Ahead* ahead;
+    int count;
+    int kind; // for the tally: 0 shared rows, 1 a shared centre
+};
 
-bool WorthRunningAhead(const FastJob& job, const SplitParts& split, bool xOdd, bool yOdd) {
-    // A bottom part of one row would be the shared row itself.
-    return job.aheadArea > 0 && job.pixelCount == nullptr && xOdd && !yOdd && split.k > 0 &&
-           static_cast<int64_t>(split.h + 1) * (split.k + 1) >= job.aheadArea;
-}
-
-void RunPartsAhead(const FastJob& job, const SplitParts& split, PartRenderer render) {
-    // Top left, top right, bottom right, bottom left: the bottom parts start on the row the
-    // top ones end on.
-    const auto& p = split.parts;
-    Split s{&job, render, {p[0], p[1]}, {}};
-    s.ahead[0].job = &job;
-    s.ahead[0].rect = p[3];
-    s.ahead[1].job = &job;
-    s.ahead[1].rect = p[2];
+void RenderBeside(Beside& b) {
     RunRenderTasks(
-        job,
+        *b.job,
         [](void* context, int which) {
-            Split& s = *static_cast<Split*>(context);
-            if (which < 2) {
-                s.render(*s.job, s.first[which]);
+            Beside& b = *static_cast<Beside*>(context);
+            if (which < b.count) {
+                b.render(*b.job, b.parts[which]);
                 return;
             }
-            Ahead& a = s.ahead[which - 2];
-            if (!Aborted(*s.job) && ReadyAhead(a)) {
-                s.render(a.ahead, a.rect);
+            Ahead& a = b.ahead[which - b.count];
+            if (!Aborted(*b.job) && ReadyAhead(a)) {
+                b.render(a.ahead, a.rect);
                 a.rendered = true;
             }
         },
-        &s, 4);
-    if (Aborted(job)) {
-        return;
+        &b, 2 * b.count);
+    if (!Aborted(*b.job)) {
+        Settle(*b.job, b.render, b.ahead, b.count, b.kind);
     }
-    // The parts whose line came out otherwise render now, in their turn, as they would have.
+}
+
+void Settle(const FastJob& job, PartRenderer render, Ahead* ahead, int count, int kind) {
     const int32_t* again[2];
-    int count = 0;
-    for (Ahead& a : s.ahead) {
+    int redo = 0;
+    for (int c = 0; c < count; c++) {
+        Ahead& a = ahead[c];
         if (a.rendered && LineAsExpected(a)) {
             Keep(a);
-            aheadRan.fetch_add(1, std::memory_order_relaxed);
-        } else {
-            if (a.rendered) {
-                Undo(a);
-                aheadRan.fetch_add(1, std::memory_order_relaxed);
-                aheadRedone.fetch_add(1, std::memory_order_relaxed);
-            }
-            again[count++] = a.rect;
+            aheadRan[kind].fetch_add(1, std::memory_order_relaxed);
+            continue;
         }
+        if (a.rendered) {
+            Undo(a);
+            aheadRan[kind].fetch_add(1, std::memory_order_relaxed);
+            aheadRedone[kind].fetch_add(1, std::memory_order_relaxed);
+        }
+        again[redo++] = a.rect;
     }
-    if (count == 1) {
+    if (redo == 1) {
         render(job, again[0]);
-    } else if (count == 2) {
+    } else if (redo == 2) {
         struct Again {
             const FastJob* job;
             PartRenderer render;
@@ -233,6 +272,66 @@ void RunPartsAhead(const FastJob& job, const SplitParts& split, PartRenderer ren
     }
 }
 
+bool Meets(const int32_t* rect, int32_t row, int32_t col, int32_t rows, int32_t cols) {
+    return rect[0] < col + cols && col <= rect[2] && rect[1] < row + rows && row <= rect[3];
+}
+
+} // namespace
+
+AheadKind WorthRunningAhead(const FastJob& job, const SplitParts& split, bool xOdd, bool yOdd) {
+    if (job.aheadArea <= 0 || job.pixelCount != nullptr || yOdd || split.h == 0 || split.k == 0 ||
+        static_cast<int64_t>(split.h + 1) * (split.k + 1) < job.aheadArea) {
+        return AheadKind::None;
+    }
+    // Top left, top right, bottom right, bottom left. A shared row: the bottom parts render
+    // ahead; a shared centre: the top right and the bottom left do.
+    const AheadKind kind = xOdd ? AheadKind::Rows : AheadKind::Centre;
+    // A part rendered ahead takes a line of its own for the job's: it must not reach that one.
+    if (job.lineRows > 0) {
+        const auto& p = split.parts;
+        const int32_t* first = kind == AheadKind::Rows ? p[3] : p[1];
+        for (const int32_t* part : {first, p[kind == AheadKind::Rows ? 2 : 3]}) {
+            if (Meets(part, job.lineRow, job.lineCol, job.lineRows, job.lineCols)) {
+                return AheadKind::None;
+            }
+        }
+    }
+    return kind;
+}
+
+void RunPartsAhead(const FastJob& job, const SplitParts& split, AheadKind kind,
+                   PartRenderer render) {
+    const auto& p = split.parts;
+    if (kind == AheadKind::Rows) {
+        // Top left beside top right; the bottom parts start on the row they end on.
+        Ahead ahead[2];
+        SetLine(ahead[0], job, p[3], false, p[3][1]);
+        SetLine(ahead[1], job, p[2], false, p[2][1]);
+        Beside b{&job, render, {p[0], p[1]}, ahead, 2, 0};
+        RenderBeside(b);
+        return;
+    }
+    // Every part touches the centre, in the order top left, top right, bottom right, bottom
+    // left: the top right beside the top left, on the column they share; then the bottom left
+    // beside the bottom right, on theirs.
+    Ahead right[1];
+    SetLine(right[0], job, p[1], true, p[1][0]);
+    Beside top{&job, render, {p[0], nullptr}, right, 1, 1};
+    RenderBeside(top);
+    if (Aborted(job)) {
+        return;
+    }
+    Ahead left[1];
+    SetLine(left[0], job, p[3], true, p[3][2]);
+    Beside bottom{&job, render, {p[2], nullptr}, left, 1, 1};
+    RenderBeside(bottom);
+}
+
 AheadTally FastAheadTally() {
-    return {aheadRan.load(std::memory_order_relaxed), aheadRedone.load(std::memory_order_relaxed)};
+    AheadTally tally{};
+    for (int kind = 0; kind < 2; kind++) {
+        tally.ran[kind] = aheadRan[kind].load(std::memory_order_relaxed);
+        tally.redone[kind] = aheadRedone[kind].load(std::memory_order_relaxed);
+    }
+    return tally;
 }
