@@ -18,17 +18,22 @@ struct alignas(64) FastCounterSlot {
 
 struct SurveyPool;
 
+// Pixels kept apart from the image: those of rows row .. row + rows - 1 and columns col .. col +
+// cols - 1 (one of the two counts is 1, the other 2 or more) are pixels[0 ..] in order. None
+// where rows is 0.
+struct KeptLine {
+    uint8_t* pixels;
+    int32_t row;
+    int32_t col;
+    int32_t rows;
+    int32_t cols;
+};
+
 struct FastJob {
     uint8_t* image;
     // A part rendered ahead (run_ahead.cpp) keeps the row or column it shares with a part
-    // still being rendered in a line of its own: the pixels of rows lineRow .. lineRow +
-    // lineRows - 1 and columns lineCol .. lineCol + lineCols - 1 (one of the two counts is 1, the
-    // other 2 or more) are line[0 ..] in order. No line for the render itself (lineRows 0).
-    uint8_t* line;
-    int32_t lineRow;
-    int32_t lineCol;
-    int32_t lineRows;
-    int32_t lineCols;
+    // still being rendered apart from the image; none for the render itself.
+    KeptLine line;
     int32_t width;
     int32_t height;
     const double* xCoord;
@@ -62,32 +67,23 @@ struct FastJob {
 // (which, as bytes, might alias them).
 struct PixelMap {
     uint8_t* image;
-    uint8_t* line;
-    int32_t lineRow;
-    int32_t lineCol;
-    int32_t lineRows;
-    int32_t lineCols;
+    KeptLine line;
     size_t width;
 };
 
 inline PixelMap MapPixels(const FastJob& job) {
-    return {job.image,
-            job.line,
-            job.lineRow,
-            job.lineCol,
-            job.lineRows,
-            job.lineCols,
-            static_cast<size_t>(job.width)};
+    return {job.image, job.line, static_cast<size_t>(job.width)};
 }
 
-inline bool OnLine(const PixelMap& map, int32_t row, int32_t col) {
-    return static_cast<uint32_t>(row - map.lineRow) < static_cast<uint32_t>(map.lineRows) &&
-           static_cast<uint32_t>(col - map.lineCol) < static_cast<uint32_t>(map.lineCols);
+inline bool OnLine(const KeptLine& line, int32_t row, int32_t col) {
+    return static_cast<uint32_t>(row - line.row) < static_cast<uint32_t>(line.rows) &&
+           static_cast<uint32_t>(col - line.col) < static_cast<uint32_t>(line.cols);
 }
 
 inline uint8_t* PixelAt(const PixelMap& map, int32_t row, int32_t col) {
-    return OnLine(map, row, col) ? map.line + ((row - map.lineRow) + (col - map.lineCol))
-                                 : map.image + static_cast<size_t>(row) * map.width + col;
+    const KeptLine& line = map.line;
+    return OnLine(line, row, col) ? line.pixels + ((row - line.row) + (col - line.col))
+                                  : map.image + static_cast<size_t>(row) * map.width + col;
 }
 
 inline uint8_t* PixelAt(const FastJob& job, int32_t row, int32_t col) {
@@ -97,16 +93,17 @@ inline uint8_t* PixelAt(const FastJob& job, int32_t row, int32_t col) {
 // Sets columns x1 .. x2 of the row to value, any pixel of the line among them in the line.
 inline void FillRow(const PixelMap& map, int32_t row, int32_t x1, int32_t x2, uint8_t value) {
     uint8_t* pixels = map.image + static_cast<size_t>(row) * map.width;
-    if (static_cast<uint32_t>(row - map.lineRow) < static_cast<uint32_t>(map.lineRows)) {
-        const int32_t c = map.lineCol;
-        if (map.lineCols > 1) {
+    const KeptLine& line = map.line;
+    if (static_cast<uint32_t>(row - line.row) < static_cast<uint32_t>(line.rows)) {
+        const int32_t c = line.col;
+        if (line.cols > 1) {
             // The line is this row, and spans every column a part fills.
-            std::memset(map.line + (x1 - c), value, static_cast<size_t>(x2 - x1 + 1));
+            std::memset(line.pixels + (x1 - c), value, static_cast<size_t>(x2 - x1 + 1));
             return;
         }
         if (c >= x1 && c <= x2) {
             std::memset(pixels + x1, value, static_cast<size_t>(c - x1));
-            map.line[row - map.lineRow] = value;
+            line.pixels[row - line.row] = value;
             std::memset(pixels + c + 1, value, static_cast<size_t>(x2 - c));
             return;
         }

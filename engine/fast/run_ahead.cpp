@@ -112,11 +112,7 @@ void Prepare(Ahead& a) {
     VisitEdges(a, [&](int32_t row, int32_t col) { a.edges.push_back(*PixelAt(job, row, col)); });
     a.slots = std::make_unique<FastCounterSlot[]>(job.slotCount);
     a.ahead = job;
-    a.ahead.line = a.line.data();
-    a.ahead.lineRow = a.row;
-    a.ahead.lineCol = a.col;
-    a.ahead.lineRows = a.column ? a.count : 1;
-    a.ahead.lineCols = a.column ? 1 : a.count;
+    a.ahead.line = {a.line.data(), a.row, a.col, a.column ? a.count : 1, a.column ? 1 : a.count};
     a.ahead.slots = a.slots.get();
 }
 
@@ -272,8 +268,9 @@ void Settle(const FastJob& job, PartRenderer render, Ahead* ahead, int count, in
     }
 }
 
-bool Meets(const int32_t* rect, int32_t row, int32_t col, int32_t rows, int32_t cols) {
-    return rect[0] < col + cols && col <= rect[2] && rect[1] < row + rows && row <= rect[3];
+bool Meets(const int32_t* rect, const KeptLine& line) {
+    return rect[0] < line.col + line.cols && line.col <= rect[2] &&
+           rect[1] < line.row + line.rows && line.row <= rect[3];
 }
 
 } // namespace
@@ -287,11 +284,11 @@ AheadKind WorthRunningAhead(const FastJob& job, const SplitParts& split, bool xO
     // ahead; a shared centre: the top right and the bottom left do.
     const AheadKind kind = xOdd ? AheadKind::Rows : AheadKind::Centre;
     // A part rendered ahead takes a line of its own for the job's: it must not reach that one.
-    if (job.lineRows > 0) {
+    if (job.line.rows > 0) {
         const auto& p = split.parts;
         const int32_t* first = kind == AheadKind::Rows ? p[3] : p[1];
         for (const int32_t* part : {first, p[kind == AheadKind::Rows ? 2 : 3]}) {
-            if (Meets(part, job.lineRow, job.lineCol, job.lineRows, job.lineCols)) {
+            if (Meets(part, job.line)) {
                 return AheadKind::None;
             }
         }
