@@ -57,8 +57,8 @@ struct FastJob {
     // Where set, idle workers compute ahead the counts of parts that wait for a shared line
     // (fast_survey.cpp).
     SurveyPool* surveys;
-    // Splits whose parts have at least this many pixels render the parts that wait for their
-    // shared row at once (run_ahead.cpp); 0 for never.
+    // Splits whose parts have at least this many pixels render the parts that wait for a shared
+    // row or column at once (run_ahead.cpp); 0 for never.
     int64_t aheadArea;
 };
 
