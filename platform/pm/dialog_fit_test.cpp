@@ -10,12 +10,14 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionFrame>
 #include <QStyleOptionGroupBox>
 
 namespace {
@@ -193,6 +195,41 @@ TEST_F(DialogFitTest, SetTextShowsItsStart) {
     const QRect cursor = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect();
     EXPECT_LE(cursor.left(), TextArea(edit).left() + 2) << "scrolled away";
     EXPECT_EQ(edit->text(), QString(longText));
+}
+
+} // namespace
+
+namespace {
+
+// An entry field is a one-pixel border of the palette's mid colour round the base colour,
+// focused or not, and its text starts right inside that border.
+TEST_F(DialogFitTest, EntryFieldIsAThinBorderRoundTheBase) {
+    auto* edit = qobject_cast<QLineEdit*>(Item(3));
+    ASSERT_NE(edit, nullptr);
+    for (const bool focused : {false, true}) {
+        SCOPED_TRACE(focused ? "focused" : "not focused");
+        if (focused)
+            edit->setFocus();
+        const QImage shown = edit->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRgb mid = edit->palette().color(QPalette::Mid).rgb();
+        const QRgb base = edit->palette().color(QPalette::Base).rgb();
+        const int w = shown.width(), h = shown.height();
+        ASSERT_GT(w, 4);
+        ASSERT_GT(h, 4);
+        int wrongEdge = 0;
+        for (int x = 0; x < w; ++x)
+            wrongEdge += (shown.pixel(x, 0) != mid) + (shown.pixel(x, h - 1) != mid);
+        for (int y = 0; y < h; ++y)
+            wrongEdge += (shown.pixel(0, y) != mid) + (shown.pixel(w - 1, y) != mid);
+        EXPECT_EQ(wrongEdge, 0);
+        // Past the short text, inside the border: the base colour.
+        EXPECT_EQ(shown.pixel(w - 2, 1), base);
+        EXPECT_EQ(shown.pixel(w - 2, h - 2), base);
+    }
+    QStyleOptionFrame o;
+    o.initFrom(edit);
+    EXPECT_EQ(edit->style()->subElementRect(QStyle::SE_LineEditContents, &o, edit),
+              edit->rect().adjusted(1, 1, -1, -1));
 }
 
 } // namespace

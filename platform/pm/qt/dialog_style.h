@@ -14,6 +14,9 @@ namespace pm::qt {
 // indicator about as high as a capital letter of the control's font (one per process).
 QStyle* TemplateButtonStyle();
 
+// The style of entry fields in dialogs: a thin border, the text right inside it.
+QStyle* TemplateEntryStyle();
+
 // An ES_MARGIN entry field draws its border and margin outside the template's rectangle: the
 // widget is the rectangle grown by these, enough for one line of the font in a thin border.
 QMargins EntryMarginsFor(const QFont& font, int templateHeight);

@@ -66,8 +66,7 @@ QWidget* MakeControl(HWND dialog, HWND item, const DLGITEMDEF& d, QWidget* paren
         edit->setAlignment(a | Qt::AlignVCenter);
         edit->setReadOnly(d.style & ES_READONLY);
         // Template entry fields are barely a text line high: a thin border and no padding.
-        edit->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid palette(mid); "
-                                           "padding: 0px; margin: 0px; }"));
+        edit->setStyle(TemplateEntryStyle());
         edit->setTextMargins(0, 0, 0, 0);
         edit->setContentsMargins(0, 0, 0, 0);
         QObject::connect(edit, &QLineEdit::textChanged,
