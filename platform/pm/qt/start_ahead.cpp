@@ -3,14 +3,17 @@
 // label, a few milliseconds more; both wait in line before the first image. So does the
 // loading of the image-format plugins: Qt loads every one of them (with the libraries they
 // need) to ask whether it reads a format before it reads its first image, the style's
-// group-box frame at the first paint. Each runs on a thread of its own while the GUI thread
-// goes on; the bus is awaited before its first use, and Qt's lock orders the plugins' use.
+// group-box frame at the first paint. Qt's list of the installed fonts, which the first
+// font metrics of the first dialog wait for, is read once the application exists. Each runs
+// on a thread of its own while the GUI thread goes on; the bus is awaited before its first
+// use, and Qt's locks order the use of the plugins and of the font list.
 // Without a thread (a thread limit), Qt does the same work itself when it needs it.
 #include "platform/pm/qt/start_ahead.h"
 
 #include "platform/pm/qt/session_bus.h"
 
 #include <QDBusConnection>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QImageReader>
 
@@ -27,6 +30,7 @@ namespace {
 std::thread fontConfiguration;
 std::thread sessionBus;
 std::thread imagePlugins;
+std::thread fontList;
 
 template <class Work> std::thread StartThread(Work work) {
     try {
@@ -68,6 +72,7 @@ void StartAheadWithApplication() {
     static const bool joinAtExit = [] { return std::atexit(FinishStartAhead) == 0; }();
     (void)joinAtExit;
     imagePlugins = StartThread([] { QImageReader::supportedImageFormats(); });
+    fontList = StartThread([] { (void)QFontDatabase::families(); });
     // Other platforms (offscreen, Wayland) make no bridge at the first label; the bus is left to
     // whoever needs it there.
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
@@ -82,6 +87,7 @@ void AwaitSessionBus() {
 void FinishStartAhead() {
     Join(sessionBus);
     Join(imagePlugins);
+    Join(fontList);
 }
 
 } // namespace pm::qt
