@@ -1,13 +1,16 @@
 // Dialogs from a small template: controls at their dialog-unit places with their texts, the
 // messages clicks bring, radio groups, item text limits, Tab order and the frame's close.
 #include "platform/pm/pm.h"
+#include "platform/pm/pm_internal.h"
 #include "platform/pm/qt/qt_access.h"
+#include "testing/core/watchdog.h"
 #include "testing/gui/pm_windows.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
@@ -19,11 +22,17 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTest>
+#include <QTimer>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <set>
+#include <thread>
 
 using vortexa::testing::Recorded;
+using vortexa::testing::Watchdog;
 
 namespace {
 
@@ -295,6 +304,65 @@ TEST_F(DialogsTest, MarginFieldsMoveByTheirTemplateRectangle) {
     EXPECT_EQ(after.cy, before.cy);
     EXPECT_EQ(w->geometry(), widgetBefore.translated(3, -2).adjusted(0, 0, -10, 0))
         << "y upward: two pels up is two pixels toward Qt's top";
+}
+
+// Sees every paint of the application before the widget does.
+class PaintWatch : public QObject {
+  public:
+    std::function<void(QObject*)> onPaint;
+    bool eventFilter(QObject* target, QEvent* e) override {
+        if (e->type() == QEvent::Paint)
+            onPaint(target);
+        return false;
+    }
+};
+
+// A dialog's first paint takes milliseconds: a call another thread sends while its first
+// control paints is served before the next control paints, while the message loop waits.
+TEST_F(DialogsTest, CallSentWhileAControlPaintsIsServedBeforeTheNextOne) {
+    Watchdog dog("call sent during a dialog's paint");
+    std::set<QObject*> controls;
+    for (ULONG id = 11; id <= 19; ++id)
+        controls.insert(Item(id));
+    std::thread worker;
+    std::atomic<bool> done{false};
+    std::vector<bool> servedBefore; // one per control paint after the first
+    PaintWatch watch;
+    watch.onPaint = [&](QObject* target) {
+        if (controls.count(target) == 0)
+            return;
+        if (worker.joinable()) {
+            servedBefore.push_back(PmWidgetOf(dlg)->windowTitle() == QString("Sent"));
+            return;
+        }
+        worker = std::thread([&] {
+            WinSetWindowText(dlg, "Sent");
+            done.store(true);
+        });
+        auto q = pm::CurrentThreadQueue();
+        for (;;) { // until the call waits in this thread's queue
+            {
+                std::lock_guard<std::mutex> lock(q->mutex);
+                if (!q->sent.empty())
+                    break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
+    qApp->installEventFilter(&watch);
+    QElapsedTimer clock;
+    clock.start();
+    QTimer tick; // the wait returns at least this often
+    tick.start(1);
+    while ((!done.load() || servedBefore.empty()) && clock.elapsed() < 2000)
+        pm::GuiWaitForEvents();
+    qApp->removeEventFilter(&watch);
+    if (worker.joinable())
+        worker.join();
+    EXPECT_TRUE(done.load());
+    ASSERT_FALSE(servedBefore.empty()) << "the dialog's controls did not paint";
+    EXPECT_TRUE(servedBefore.front());
+    EXPECT_EQ(PmWidgetOf(dlg)->windowTitle(), QString("Sent"));
 }
 
 } // namespace

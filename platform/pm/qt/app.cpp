@@ -52,7 +52,8 @@ void IgnoreThreadEnd() {}
 // inside a window procedure (a dialog's own loop, or Qt sending its posted events), and not
 // while a message is posted to the thread: the message loop then takes the call, and that
 // message before any more input, as it always did (a panel refreshed before the next
-// keystroke).
+// keystroke). The same holds between the paints of a dialog's controls: a dialog's first
+// paint takes milliseconds, and PM too serves sent messages ahead of each control's paint.
 class SentCallServer : public QObject {
   public:
     static QEvent::Type Type() {
@@ -66,6 +67,12 @@ class SentCallServer : public QObject {
         if (waitingForMessages && !InWindowProcedure())
             ServeSentCallsAheadOfPosted();
         return true;
+    }
+    // Installed on the controls of dialogs.
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint && waitingForMessages && !InWindowProcedure())
+            ServeSentCallsAheadOfPosted();
+        return false;
     }
     // The event a sender posts is made here on the GUI thread, before it is needed: an event
     // made by the sender would reach the GUI thread through Qt's queue only, which the thread
@@ -179,6 +186,13 @@ void GuiServeSentCalls() {
     }
     GuiWake();
 }
+
+namespace qt {
+void ServeSentCallsBeforePaint(QWidget* control) {
+    if (SentCallServer* server = sentCallServer.load())
+        control->installEventFilter(server);
+}
+} // namespace qt
 
 void GuiWaitForEvents() {
     GuiRunPending();

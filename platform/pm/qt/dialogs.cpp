@@ -222,6 +222,7 @@ HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod,
         } else if (qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractButton*>(w)) {
             w->setFocusPolicy(Qt::ClickFocus);
         }
+        ServeSentCallsBeforePaint(w);
         RegisterWidget(hItem, w);
         controls.push_back(w);
     }

@@ -20,6 +20,9 @@ QWidget* WidgetOf(HWND hwnd);
 std::vector<HWND> ChildHandlesOf(HWND top);
 // Shows a window text: a frame's title, a control's text.
 void ApplyText(HWND hwnd, const QString& text);
+// Calls sent from other threads are served ahead of each paint of this control, as at the
+// message loop's wait (GUI thread).
+void ServeSentCallsBeforePaint(QWidget* control);
 
 // ---- Geometry ----
 // Pels are device pixels: everything the program sees (positions, sizes, mouse points, system
