@@ -195,6 +195,7 @@ void ServeSentCallsBeforePaint(QWidget* control) {
 } // namespace qt
 
 void GuiWaitForEvents() {
+    qt::AwaitFontList(); // before anything paints text
     GuiRunPending();
     const bool outer = SentCallServer::waitingForMessages;
     SentCallServer::waitingForMessages = true;

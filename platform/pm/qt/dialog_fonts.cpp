@@ -1,6 +1,7 @@
 // Template font names and dialog units.
 #include "platform/pm/qt/dialog_fonts.h"
 #include "platform/pm/qt/qt_access.h"
+#include "platform/pm/qt/start_ahead.h"
 #include "platform/pm/qt/widgets.h"
 
 #include <QFontMetricsF>
@@ -46,6 +47,7 @@ DialogUnits DialogUnitsOf(const QFont& font) {
 } // namespace pm::qt
 
 PmDialogUnits PmDialogUnitsFor(const char* fontNameSize) {
+    pm::qt::AwaitFontList();
     auto du = pm::qt::DialogUnitsOf(pm::qt::FontFromName(fontNameSize));
     const double ratio = pm::qt::PelRatio();
     return {du.x * ratio, du.y * ratio};

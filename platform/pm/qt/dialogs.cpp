@@ -176,6 +176,7 @@ HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod,
 
     auto* top = new FrameWidget(hwnd, fcf, true);
     top->setWindowTitle(FromPm(t->title));
+    AwaitFontList();
     const QFont font = FontFromName(t->font);
     top->setFont(font);
     RegisterWidget(hwnd, top);

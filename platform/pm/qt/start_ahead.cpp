@@ -5,8 +5,8 @@
 // need) to ask whether it reads a format before it reads its first image, the style's
 // group-box frame at the first paint. Qt's list of the installed fonts, which the first
 // font metrics of the first dialog wait for, is read once the application exists. Each runs
-// on a thread of its own while the GUI thread goes on; the bus is awaited before its first
-// use, and Qt's locks order the use of the plugins and of the font list.
+// on a thread of its own while the GUI thread goes on; the bus and the font list are awaited
+// before their first use, and Qt's lock orders the use of the plugins.
 // Without a thread (a thread limit), Qt does the same work itself when it needs it.
 #include "platform/pm/qt/start_ahead.h"
 
@@ -63,11 +63,27 @@ void NameUnreachableSessionBus() {
 
 void StartAheadOfApplication() {
     NameUnreachableSessionBus();
-    fontConfiguration = StartThread([] { FcInit(); });
+    fontConfiguration = StartThread([] {
+        FcInit();
+        // A first listing makes the library's own locks, lazily, here: the thread that lists
+        // the fonts for Qt later then finds them made before it started.
+        if (FcPattern* any = FcPatternCreate()) {
+            if (FcObjectSet* family = FcObjectSetBuild(FC_FAMILY, nullptr)) {
+                if (FcFontSet* fonts = FcFontList(nullptr, any, family))
+                    FcFontSetDestroy(fonts);
+                FcObjectSetDestroy(family);
+            }
+            FcPatternDestroy(any);
+        }
+    });
 }
 
 void StartAheadWithApplication() {
     Join(fontConfiguration);
+    // Qt makes its font database at its first use and tears it down at exit, in the reverse
+    // order of making: made here, before the wait at exit is registered, it goes after that
+    // wait, never while the thread below still fills it. (An empty list, and no side effect.)
+    (void)QFontDatabase::applicationFontFamilies(-1);
     // A program that ends without ending its anchor block still waits for the work ahead.
     static const bool joinAtExit = [] { return std::atexit(FinishStartAhead) == 0; }();
     (void)joinAtExit;
@@ -82,6 +98,10 @@ void StartAheadWithApplication() {
 
 void AwaitSessionBus() {
     Join(sessionBus);
+}
+
+void AwaitFontList() {
+    Join(fontList);
 }
 
 void FinishStartAhead() {
