@@ -32,17 +32,14 @@ void ResetRenderState() {
 
 uint8_t* NewImageBuffer(size_t bytes) {
     constexpr size_t kHugePage = size_t{2} << 20;
-    if (bytes < kHugePage) {
-        // Fresh pages come cleared from the kernel, and calloc clears only memory it reuses:
-        // a first image of 640 x 640 no longer takes a hundred page faults in one thread
-        // before its render (0.4 ms here); the engine's workers take them as they write.
-        return static_cast<uint8_t*>(std::calloc(1, bytes));
-    }
+    const bool large = bytes >= kHugePage;
     void* block = nullptr;
-    if (posix_memalign(&block, kHugePage, bytes) != 0) {
+    if (posix_memalign(&block, large ? kHugePage : alignof(std::max_align_t), bytes) != 0) {
         return nullptr;
     }
-    madvise(block, bytes & ~(kHugePage - 1), MADV_HUGEPAGE);
+    if (large) {
+        madvise(block, bytes & ~(kHugePage - 1), MADV_HUGEPAGE);
+    }
     std::memset(block, 0, bytes);
     return static_cast<uint8_t*>(block);
 }
