@@ -205,7 +205,10 @@ HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod,
             pm::RemoveWindow(hItem);
             continue;
         }
-        w->setFont(d.font ? FontFromName(d.font) : font);
+        // A control in the dialog's own font inherits it: set again, it would cost each control
+        // a font change of its own on the way to the first window.
+        if (const QFont own = d.font ? FontFromName(d.font) : font; own != font)
+            w->setFont(own);
         const int left = Pels(d.x, du.x), right = Pels(d.x + d.cx, du.x);
         const int bottom = Pels(d.y, du.y), topEdge = Pels(d.y + d.cy, du.y);
         QRect place(in.left + left, in.top + contentH - topEdge, right - left, topEdge - bottom);
