@@ -197,10 +197,6 @@ TEST_F(DialogFitTest, SetTextShowsItsStart) {
     EXPECT_EQ(edit->text(), QString(longText));
 }
 
-} // namespace
-
-namespace {
-
 // An entry field is a one-pixel border of the palette's mid colour round the base colour,
 // focused or not, and its text starts right inside that border.
 TEST_F(DialogFitTest, EntryFieldIsAThinBorderRoundTheBase) {

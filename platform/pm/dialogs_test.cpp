@@ -1,10 +1,11 @@
 // Dialogs from a small template: controls at their dialog-unit places with their texts, the
 // messages clicks bring, radio groups, item text limits, Tab order and the frame's close.
 #include "platform/pm/pm.h"
-#include "platform/pm/pm_internal.h"
+#include "platform/pm/pm_internal.h" // GuiWaitForEvents
 #include "platform/pm/qt/qt_access.h"
 #include "testing/core/watchdog.h"
 #include "testing/gui/pm_windows.h"
+#include "testing/gui/sent_calls.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,7 @@
 #include <thread>
 
 using vortexa::testing::Recorded;
+using vortexa::testing::WaitForSentCalls;
 using vortexa::testing::Watchdog;
 
 namespace {
@@ -339,15 +341,7 @@ TEST_F(DialogsTest, CallSentWhileAControlPaintsIsServedBeforeTheNextOne) {
             WinSetWindowText(dlg, "Sent");
             done.store(true);
         });
-        auto q = pm::CurrentThreadQueue();
-        for (;;) { // until the call waits in this thread's queue
-            {
-                std::lock_guard<std::mutex> lock(q->mutex);
-                if (!q->sent.empty())
-                    break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        WaitForSentCalls(1);
     };
     qApp->installEventFilter(&watch);
     QElapsedTimer clock;

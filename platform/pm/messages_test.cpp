@@ -6,6 +6,7 @@
 #include "platform/pm/qt/qt_access.h"
 #include "testing/core/watchdog.h"
 #include "testing/gui/pm_windows.h"
+#include "testing/gui/sent_calls.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include <thread>
 
 using vortexa::testing::TheLog;
+using vortexa::testing::WaitForSentCalls;
 using vortexa::testing::Watchdog;
 
 namespace {
@@ -52,18 +54,6 @@ class MessagesTest : public ::testing::Test {
             WinDispatchMsg(hab, &m);
         }
         TheLog().Add("quit");
-    }
-    // Waits (without serving) until n calls sent to this thread are queued.
-    static void WaitForSentCalls(size_t n) {
-        auto q = pm::CurrentThreadQueue();
-        for (;;) {
-            {
-                std::lock_guard<std::mutex> lock(q->mutex);
-                if (q->sent.size() >= n)
-                    return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
     }
     HAB hab = NULLHANDLE;
     HMQ hmq = NULLHANDLE;
