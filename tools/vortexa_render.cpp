@@ -13,6 +13,7 @@
 #include "palette/random.h"
 #include "platform/dive/dive.h"
 #include "platform/dos/dos.h"
+#include "tools/busy_yield.h"
 #include "tools/render_files.h"
 #include "tools/render_options.h"
 #include "tools/render_output.h"
@@ -165,6 +166,9 @@ int Run(int argc, char** argv) {
         SetFastWorkerPriority([] { DosSetPriority(PRTYS_THREAD, PRTYC_IDLETIME, 0, 0); });
     } else {
         SetFastEngineWorkerCores(true);
+        // A worker out of work keeps its core rather than yielding it to another program
+        // until the next tick (busy_yield.cpp); idle workers yield as they should.
+        KeepCoresWhenYielding(true);
     }
     // The workers come up while the image and its tables are made.
     if (options.engine != "plain") {

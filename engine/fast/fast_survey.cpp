@@ -6,6 +6,7 @@
 #include "engine/fast/task_spawn.h"
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -258,9 +259,15 @@ void EndSurveys(SurveyPool* pool) {
 }
 
 void CloseSurveys(SurveyPool* pool) {
-    // Each runner ends at its next rectangle once the render is done.
-    while (pool->runners.load(std::memory_order_acquire) != 0) {
-        std::this_thread::yield();
+    // Each runner ends at its next rectangle once the render is done. A runner on this
+    // thread's core gets it by the sleeps: a yield may leave the core with this thread (the
+    // command-line renderer keeps cores when yielding).
+    for (int32_t turns = 0; pool->runners.load(std::memory_order_acquire) != 0; turns++) {
+        if (turns < 1024) {
+            std::this_thread::yield();
+        } else {
+            std::this_thread::sleep_for(std::chrono::microseconds(20));
+        }
     }
     delete pool;
 }
