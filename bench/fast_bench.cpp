@@ -31,6 +31,7 @@ struct TableRow {
     double idealRate;  // iterations per second of the ideal loop on one thread
     double idealAll;   // the same on every core at once
     double kernelRate; // iterations per second of the kernel alone over the view's points
+    double fast1Ideal; // fast1's rate over the ideal loop's, each run paired with a loop
 };
 
 std::vector<TableRow>& Table() {
@@ -59,16 +60,37 @@ double TimeRender(const char* engine, int32_t threads, int runs) {
     return Median(times);
 }
 
+// The median of `runs` one-thread renders, and the median of each render's rate over the
+// ideal loop's measured right after it: one core's speed drifts by a tenth and more from
+// minute to minute here, and a loop measured once, minutes from the renders, moved the ratio
+// as much.
+double TimeFastOnOneThread(int runs, double* overIdeal) {
+    SelectRenderEngine(FastRenderEngine());
+    SetFastEngineThreads(1);
+    RunRenderJob();
+    std::vector<double> times, ratios;
+    for (int r = 0; r < runs; r++) {
+        const auto start = std::chrono::steady_clock::now();
+        RunRenderJob();
+        const double seconds = Seconds(start);
+        times.push_back(seconds);
+        ratios.push_back(static_cast<double>(renderState.job.escapeCountSum) / seconds /
+                         IdealRate());
+    }
+    *overIdeal = Median(ratios);
+    return Median(times);
+}
+
 void BM_FastAgainstPlain(benchmark::State& state, BenchView view) {
     const int32_t size = static_cast<int32_t>(state.range(0));
     const int runs = size <= 640 ? 5 : 3;
     SetBenchView(view, size, size);
-    TableRow row{view.name, size, 0, 0, 0, 0, 0, 0, 0, 0};
+    TableRow row{view.name, size, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     for (auto _ : state) {
         row.plain = TimeRender("plain", 0, size <= 640 ? runs : 1);
         row.escapes = static_cast<double>(renderState.job.escapeCountSum);
         const uint32_t computed = renderState.job.pointsComputed;
-        row.fast1 = TimeRender("fast", 1, runs);
+        row.fast1 = TimeFastOnOneThread(runs, &row.fast1Ideal);
         row.fast2 = TimeRender("fast", 2, runs);
         row.fastN = TimeRender("fast", 0, runs);
         if (renderState.job.pointsComputed != computed ||
@@ -85,7 +107,7 @@ void BM_FastAgainstPlain(benchmark::State& state, BenchView view) {
     state.counters["fastN_ms"] = row.fastN * 1e3;
     state.counters["x1"] = row.plain / row.fast1;
     state.counters["xN"] = row.plain / row.fastN;
-    state.counters["eval/ideal"] = row.escapes / row.fast1 / row.idealRate;
+    state.counters["eval/ideal"] = row.fast1Ideal;
     Table().push_back(row);
 }
 
@@ -96,8 +118,8 @@ void PrintRow(const TableRow& r) {
                 "%9.3g %5.2f\n",
                 r.view.c_str(), r.size, r.plain * 1e3, r.fast1 * 1e3, r.fast2 * 1e3, r.fastN * 1e3,
                 r.plain / r.fast1, r.plain / r.fast2, r.plain / r.fastN, r.idealRate, evalRate,
-                r.kernelRate, evalRate / r.idealRate, r.kernelRate / r.idealRate, r.idealAll,
-                evalAll / r.idealAll);
+                r.kernelRate, r.fast1Ideal > 0 ? r.fast1Ideal : evalRate / r.idealRate,
+                r.kernelRate / r.idealRate, r.idealAll, evalAll / r.idealAll);
 }
 
 // The figures the whole-process table shows beside its own, as name=value lines in the file
@@ -117,8 +139,7 @@ void WriteSummary(const TableRow& set2048, const TableRow* heaviest) {
     std::fprintf(file, "set2048_all_ms=%.6g\nset2048_all_ideal=%.6g\n", set2048.fastN * 1e3,
                  set2048.escapes / set2048.fastN / set2048.idealAll);
     std::fprintf(file, "heaviest=%s\nheaviest_1_ms=%.6g\nheaviest_1_ideal=%.6g\n",
-                 heaviest->view.c_str(), heaviest->fast1 * 1e3,
-                 heaviest->escapes / heaviest->fast1 / heaviest->idealRate);
+                 heaviest->view.c_str(), heaviest->fast1 * 1e3, heaviest->fast1Ideal);
     std::fclose(file);
 }
 
@@ -131,10 +152,10 @@ void PrintTable(benchmark::State& state) {
     std::printf("%-8s %5s %9s %8s %8s %8s %6s %6s %6s %9s %9s %9s %5s %5s %9s %5s\n", "view",
                 "size", "plain", "fast 1", "fast 2", "fast all", "x1", "x2", "xall", "ideal/s",
                 "fast1/s", "kernel/s", "f/id", "k/id", "idall/s", "fa/ia");
-    TableRow set2048{"SET", 2048, 0, 0, 0, 0, 0, 0, 0, 0};
+    TableRow set2048{"SET", 2048, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     const TableRow* heaviest = nullptr;
     for (int32_t size : {640, 2048}) {
-        TableRow sum{"SET", size, 0, 0, 0, 0, 0, 0, 0, 0};
+        TableRow sum{"SET", size, 0, 0, 0, 0, 0, 0, 0, 0, 0};
         double idealTime = 0;
         double idealAllTime = 0;
         double kernelTime = 0;
@@ -171,7 +192,8 @@ void PrintTable(benchmark::State& state) {
                 "lane without exits; fast1 = the computed points'\ncounts over the whole render; "
                 "kernel = the vector kernel alone over the view's points in batches of\n64. "
                 "f/id, k/id: fast1 and kernel over ideal (orbits found periodic count their whole "
-                "limit).\nidall/s: the ideal loop on every core at once; fa/ia: the render on "
+                "limit;\na view's f/id: the median of its renders, each over a loop run right "
+                "after it).\nidall/s: the ideal loop on every core at once; fa/ia: the render on "
                 "every core over it.\n\n");
     std::fflush(stdout);
     WriteSummary(set2048, heaviest);
