@@ -12,10 +12,6 @@
 
 #include "engine/fast/escape_kernel.h"
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <cpuid.h>
-#endif
-
 #include <atomic>
 #include <bit>
 #include <cstdint>
@@ -37,6 +33,7 @@ using DI = hn::RebindToSigned<D>;
 constexpr int kVecs = 4;
 constexpr int kMaxLanes = HWY_MAX_BYTES / sizeof(double);
 constexpr int kSlots = kVecs * kMaxLanes;
+constexpr int kWords = (kSlots + 63) / 64;
 // Steps between looks at the lanes, and finished lanes that make a refill worth its cost while
 // points are left: chosen by measurement against the ideal loop. Long blocks pay under high
 // limits (16 steps gave about a tenth less there); under low limits most orbits are short, and
@@ -57,12 +54,28 @@ struct Lanes {
     alignas(64) double live[kSlots]; // all bits set or clear: a mask kept as a vector
     alignas(64) double sx[kSlots];   // the orbit value saved for the periodicity check
     alignas(64) double sy[kSlots];
-    alignas(64) double span[kSlots];  // blocks between saves, doubling (Brent)
-    alignas(64) double next[kSlots];  // the block at which the next save happens
-    alignas(64) double done[kSlots];  // masks of the lanes that finished, and of those
-    alignas(64) double cycle[kSlots]; // that finished on a repeated orbit value
-    int32_t point[kSlots];            // index of the lane's point, -1 when retired
+    alignas(64) double span[kSlots]; // blocks between saves, doubling (Brent)
+    alignas(64) double next[kSlots]; // the block at which the next save happens
+    int32_t point[kSlots];           // index of the lane's point, -1 when retired
+    // One bit per slot: the lanes that finished, and those that finished on a repeated orbit
+    // value. Settled by their bits, so that the lanes still running cost nothing there (a
+    // test per slot mispredicted at about every finished lane).
+    uint64_t done[kWords];
+    uint64_t cycle[kWords];
 };
+
+// Adds a register's mask to the slot bits from its first slot on: a byte of the mask never
+// straddles two words, as the lanes come in powers of two.
+HWY_INLINE void PutMaskBits(uint64_t* words, int first, const M mask) {
+    const D d;
+    uint8_t bytes[(kMaxLanes + 7) / 8] = {};
+    hn::StoreMaskBits(d, mask, bytes);
+    const int lanes = static_cast<int>(hn::Lanes(d));
+    for (int k = 0; k < (lanes + 7) / 8; k++) {
+        const int bit = first + 8 * k;
+        words[bit / 64] |= uint64_t{bytes[k]} << (bit % 64);
+    }
+}
 
 // One step of z <- z^2 + p for one register, exactly as the scalar evaluation writes it:
 // the squares serve the escape test of z and the next value, x' = (x^2 - y^2) + px,
@@ -210,6 +223,10 @@ template <int NV, int kBlock> void RunBlocks(Lanes& s, Run& r, int lanes, int wa
             break;
         }
     }
+    for (int w = 0; w < kWords; w++) {
+        s.done[w] = 0;
+        s.cycle[w] = 0;
+    }
     for (int v = 0; v < NV; v++) {
         const int o = v * lanes;
         hn::Store(x[v], d, s.x + o);
@@ -219,28 +236,28 @@ template <int NV, int kBlock> void RunBlocks(Lanes& s, Run& r, int lanes, int wa
         hn::Store(sy[v], d, s.sy + o);
         hn::Store(span[v], d, s.span + o);
         hn::Store(next[v], d, s.next + o);
-        hn::Store(hn::VecFromMask(d, done[v]), d, s.done + o);
-        hn::Store(hn::VecFromMask(d, cycle[v]), d, s.cycle + o);
+        PutMaskBits(s.done, o, done[v]);
+        PutMaskBits(s.cycle, o, cycle[v]);
     }
 }
 
 // Hands in the counts of the finished lanes and gives them the next points.
 void Settle(Lanes& s, Run& r, int slots) {
-    for (int slot = 0; slot < slots; slot++) {
-        if (std::bit_cast<uint64_t>(s.done[slot]) == 0) {
-            continue;
-        }
-        // cnt orbit values passed the test: the count is the first that failed, or limit + 1
-        // once the limit was reached (a lane may have waited a few steps beyond it) or the
-        // orbit repeated.
-        const bool repeats = std::bit_cast<uint64_t>(s.cycle[slot]) != 0;
-        const auto passed = static_cast<int32_t>(std::bit_cast<int64_t>(s.cnt[slot]));
-        r.counts[s.point[slot]] = repeats || passed >= r.limit ? r.limit + 1 : passed + 1;
-        if (r.next < r.n) {
-            Load(s, r, slot);
-        } else {
-            Retire(s, slot);
-            r.liveCount--;
+    for (int w = 0; w < (slots + 63) / 64; w++) {
+        for (uint64_t bits = s.done[w]; bits != 0; bits &= bits - 1) {
+            const int slot = w * 64 + std::countr_zero(bits);
+            // cnt orbit values passed the test: the count is the first that failed, or
+            // limit + 1 once the limit was reached (a lane may have waited a few steps beyond
+            // it) or the orbit repeated.
+            const bool repeats = ((s.cycle[w] >> (slot % 64)) & 1) != 0;
+            const auto passed = static_cast<int32_t>(std::bit_cast<int64_t>(s.cnt[slot]));
+            r.counts[s.point[slot]] = repeats || passed >= r.limit ? r.limit + 1 : passed + 1;
+            if (r.next < r.n) {
+                Load(s, r, slot);
+            } else {
+                Retire(s, slot);
+                r.liveCount--;
+            }
         }
     }
 }
@@ -314,13 +331,13 @@ void EscapeCountsT(const double* px, const double* py, int32_t n, int32_t limit,
             }
         }
         // No live lane may pass its limit inside a block.
-        r.minLeft = limit;
+        int32_t minLeft = limit;
         for (int slot = 0; slot < used * lanes; slot++) {
             const auto passed = static_cast<int32_t>(std::bit_cast<int64_t>(s.cnt[slot]));
-            if (s.point[slot] >= 0 && limit - passed < r.minLeft) {
-                r.minLeft = limit - passed;
-            }
+            const int32_t left = s.point[slot] >= 0 ? limit - passed : limit;
+            minLeft = left < minLeft ? left : minLeft;
         }
+        r.minLeft = minLeft;
     }
 }
 
@@ -429,48 +446,6 @@ const KernelEntry& Chosen() {
 }
 
 } // namespace
-
-#if HWY_ARCH_X86
-namespace {
-
-// A feature bit straight from cpuid, for the features not every compiler's
-// __builtin_cpu_supports knows by name (clang 14: lzcnt, f16c, vaes). reg: 0 eax .. 3 edx.
-bool CpuidBit(unsigned leaf, unsigned subleaf, int reg, int bit) {
-    unsigned r[4] = {};
-    if (__get_cpuid_count(leaf, subleaf, &r[0], &r[1], &r[2], &r[3]) == 0) {
-        return false;
-    }
-    return ((r[reg] >> bit) & 1u) != 0;
-}
-
-} // namespace
-#endif
-
-int64_t ProcessorKernelTargets() {
-    int64_t targets = HWY_SCALAR | HWY_EMU128;
-#if HWY_ARCH_X86
-    // The processor's features as Highway groups them per target; the compiler's checks also
-    // ask the system whether it saves the wider registers.
-    const bool ssse3 = __builtin_cpu_supports("sse3") && __builtin_cpu_supports("ssse3");
-    const bool sse4 = ssse3 && __builtin_cpu_supports("sse4.1") &&
-                      __builtin_cpu_supports("sse4.2") && __builtin_cpu_supports("pclmul") &&
-                      __builtin_cpu_supports("aes");
-    const bool avx2 = sse4 && __builtin_cpu_supports("avx") && __builtin_cpu_supports("avx2") &&
-                      CpuidBit(0x80000001u, 0, 2, 5) && __builtin_cpu_supports("bmi") &&
-                      __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("fma") &&
-                      CpuidBit(1, 0, 2, 29);
-    const bool avx3 = avx2 && __builtin_cpu_supports("avx512f") &&
-                      __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq") &&
-                      __builtin_cpu_supports("avx512bw");
-    const bool avx3dl = avx3 && __builtin_cpu_supports("avx512vnni") &&
-                        __builtin_cpu_supports("vpclmulqdq") &&
-                        __builtin_cpu_supports("avx512vbmi2") && CpuidBit(7, 0, 2, 9) &&
-                        __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("avx512bitalg");
-    targets |= (ssse3 ? HWY_SSSE3 : 0) | (sse4 ? HWY_SSE4 : 0) | (avx2 ? HWY_AVX2 : 0) |
-               (avx3 ? HWY_AVX3 : 0) | (avx3dl ? HWY_AVX3_DL : 0);
-#endif
-    return targets;
-}
 
 void HoldEscapeKernelTo(int64_t targets) {
     allowed.store(targets, std::memory_order_relaxed);
