@@ -4,6 +4,7 @@
 #include "engine/diagnostics.h"
 #include "engine/fast/fast_engine.h"
 #include "engine/fast/machine_load.h"
+#include "engine/fast/worker_cores.h"
 #include "engine/progress.h"
 #include "engine/render_job.h"
 #include "engine/render_state.h"
@@ -167,8 +168,10 @@ int Run(int argc, char** argv) {
     } else {
         SetFastEngineWorkerCores(true);
         // A worker out of work keeps its core rather than yielding it to another program
-        // until the next tick (busy_yield.cpp); idle workers yield as they should.
-        KeepCoresWhenYielding(true);
+        // until the next tick (busy_yield.cpp); idle workers yield as they should. Only while
+        // no two workers share a core: one kept by a worker out of work would hold up the
+        // other's task until the tick (the start-up view on 200 threads took 4 times as long).
+        KeepCoresWhenYielding(FastEngineThreads() <= UsableCores());
     }
     // The workers come up while the image and its tables are made.
     if (options.engine != "plain") {
