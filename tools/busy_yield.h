@@ -2,5 +2,6 @@
 #pragma once
 
 // From now on, a yield of any thread of this process (the scheduler's workers looking for
-// work included) returns at once instead of handing the core over.
+// work included) pauses about as long as the system call takes and keeps the core, instead of
+// handing it over; false: the system call again.
 void KeepCoresWhenYielding(bool keep);
