@@ -44,40 +44,30 @@ double Seconds(std::chrono::steady_clock::time_point since) {
 }
 
 // The median of `runs` renders with the engine (and thread count) given, after one render
-// that starts the workers.
-double TimeRender(const char* engine, int32_t threads, int runs) {
+// that starts the workers. With overIdeal, also the median of each render's rate over the
+// ideal loop's measured right after it: one core's speed drifts by a tenth and more from
+// minute to minute here, and a loop measured once, minutes from the renders, moved the ratio
+// as much.
+double TimeRender(const char* engine, int32_t threads, int runs, double* overIdeal = nullptr) {
     SelectRenderEngine(FindRenderEngine(engine));
     SetFastEngineThreads(threads);
     if (std::string(engine) != "plain") {
         RunRenderJob();
     }
-    std::vector<double> times;
-    for (int r = 0; r < runs; r++) {
-        const auto start = std::chrono::steady_clock::now();
-        RunRenderJob();
-        times.push_back(Seconds(start));
-    }
-    return Median(times);
-}
-
-// The median of `runs` one-thread renders, and the median of each render's rate over the
-// ideal loop's measured right after it: one core's speed drifts by a tenth and more from
-// minute to minute here, and a loop measured once, minutes from the renders, moved the ratio
-// as much.
-double TimeFastOnOneThread(int runs, double* overIdeal) {
-    SelectRenderEngine(FastRenderEngine());
-    SetFastEngineThreads(1);
-    RunRenderJob();
     std::vector<double> times, ratios;
     for (int r = 0; r < runs; r++) {
         const auto start = std::chrono::steady_clock::now();
         RunRenderJob();
         const double seconds = Seconds(start);
         times.push_back(seconds);
-        ratios.push_back(static_cast<double>(renderState.job.escapeCountSum) / seconds /
-                         IdealRate());
+        if (overIdeal != nullptr) {
+            ratios.push_back(static_cast<double>(renderState.job.escapeCountSum) / seconds /
+                             IdealRate());
+        }
     }
-    *overIdeal = Median(ratios);
+    if (overIdeal != nullptr) {
+        *overIdeal = Median(ratios);
+    }
     return Median(times);
 }
 
@@ -90,7 +80,7 @@ void BM_FastAgainstPlain(benchmark::State& state, BenchView view) {
         row.plain = TimeRender("plain", 0, size <= 640 ? runs : 1);
         row.escapes = static_cast<double>(renderState.job.escapeCountSum);
         const uint32_t computed = renderState.job.pointsComputed;
-        row.fast1 = TimeFastOnOneThread(runs, &row.fast1Ideal);
+        row.fast1 = TimeRender("fast", 1, runs, &row.fast1Ideal);
         row.fast2 = TimeRender("fast", 2, runs);
         row.fastN = TimeRender("fast", 0, runs);
         if (renderState.job.pointsComputed != computed ||
