@@ -6,7 +6,7 @@
 // the lanes stay busy however much the counts of neighbouring points differ. Four registers are
 // interleaved to hide the latency of the multiply-subtract-add chain.
 //
-// Part of escape_kernel.cpp's per-target code, included there in each of Highway's passes (the
+// Per-target code of escape_kernel.cpp, included there in each of Highway's passes (the
 // guard flips with every target): it stays in that file's translation unit, private to it.
 #if defined(ENGINE_FAST_ESCAPE_LANES_INL_H_) == defined(HWY_TARGET_TOGGLE)
 #ifdef ENGINE_FAST_ESCAPE_LANES_INL_H_

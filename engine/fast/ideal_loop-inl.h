@@ -1,6 +1,6 @@
 // The peak of the iteration loop for one target: the kernel's step on every lane of four
-// registers, with no exits and no refills (IdealIterations, escape_kernel.h). Part of
-// escape_kernel.cpp's per-target code, included there once per target pass.
+// registers, with no exits and no refills (IdealIterations, escape_kernel.h). Per-target code of
+// escape_kernel.cpp, included there once per target pass.
 #if defined(ENGINE_FAST_IDEAL_LOOP_INL_H_) == defined(HWY_TARGET_TOGGLE)
 #ifdef ENGINE_FAST_IDEAL_LOOP_INL_H_
 #undef ENGINE_FAST_IDEAL_LOOP_INL_H_
