@@ -37,6 +37,14 @@ start_server() {
     return 1
 }
 
+# Starts openbox on $DISPLAY and waits until it manages the screen.
+start_window_manager() {
+    local dir=$1
+    XDG_CONFIG_HOME="$dir/wm" openbox >"$dir/openbox.log" 2>&1 &
+    pids+=($!)
+    wait_for 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' 100
+}
+
 # Waits up to $2 tenths of a second for a command to succeed.
 wait_for() {
     local command=$1 tenths=$2
@@ -85,11 +93,22 @@ while IFS='|' read -r name screen is_reference capture; do
         continue
     fi
     export DISPLAY=":$(cat "$dir/display")"
-    XDG_CONFIG_HOME="$dir/wm" openbox >"$dir/openbox.log" 2>&1 &
-    pids+=($!)
-    if ! wait_for 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' 100; then
-        fail "$name" "openbox did not start: $(tail -3 "$dir/openbox.log")"
-        continue
+    if ! start_window_manager "$dir"; then
+        # Once in a few hundred runs beside the other tests' servers, the new server took no
+        # clients: a second server, as session.sh does for its own.
+        echo "     $name: openbox did not start on $DISPLAY: $(tail -1 "$dir/openbox.log"); the server's log: $(tail -2 "$dir/xvfb.log")"
+        end_case
+        rm -f "$dir/display"
+        # shellcheck disable=SC2086 # the screen field is several options
+        if ! start_server "$dir" $screen; then
+            fail "$name" "Xvfb -screen 0 $screen does not start again: $(tail -3 "$dir/xvfb.log")"
+            continue
+        fi
+        export DISPLAY=":$(cat "$dir/display")"
+        if ! start_window_manager "$dir"; then
+            fail "$name" "openbox did not start on a second server either: $(tail -3 "$dir/openbox.log")"
+            continue
+        fi
     fi
 
     # The program's status is written to a file when it ends (a process that has ended but
