@@ -94,8 +94,9 @@ while IFS='|' read -r name screen is_reference capture; do
     fi
     export DISPLAY=":$(cat "$dir/display")"
     if ! start_window_manager "$dir"; then
-        # Once in a few hundred runs beside the other tests' servers, the new server took no
-        # clients: a second server, as session.sh does for its own.
+        # Seen once beside the other tests' servers: openbox could not open the display the
+        # server had just announced. One more server and window manager, as session.sh gives
+        # its window manager a second try.
         echo "     $name: openbox did not start on $DISPLAY: $(tail -1 "$dir/openbox.log"); the server's log: $(tail -2 "$dir/xvfb.log")"
         end_case
         rm -f "$dir/display"
