@@ -189,9 +189,12 @@ TEST_F(RenderThreadTest, AbortedRenderIsFinishedAndLaterRequestsServedInFull) {
 // requests are skipped and the thread ends.
 TEST_F(RenderThreadTest, QuitSkipsQueuedRequestsAndIsServedWhileWaited) {
     ASSERT_TRUE(PumpUntilServed(1));
+    // A slow build can show progress in the first render too: wait for one more than it did.
+    const size_t progressBefore = CountOf("progress");
     SetLongView();
     Post(UM_RENDER);
-    ASSERT_TRUE(PumpUntilCount("progress", 1)) << "the long render never showed its progress";
+    ASSERT_TRUE(PumpUntilCount("progress", progressBefore + 1))
+        << "the long render never showed its progress";
     for (int i = 0; i < 3; ++i)
         Post(UM_RENDER);
     // The panel goes first, as in the main window's destruction: the report to it is lost.
