@@ -128,8 +128,12 @@ void DropToIdle() {
     sched_setscheduler(0, SCHED_IDLE, &param);
 }
 
+// Workers at idle priority get almost no time while the rest of a parallel test run keeps every
+// core busy: under a sanitizer, a render of 256 x 256 that takes a second alone took 27 s there.
+constexpr std::chrono::seconds kIdleWorkersLimit{240};
+
 TEST_F(FastEngineTest, WorkersRenderAtIdlePriority) {
-    Watchdog watchdog("idle workers");
+    Watchdog watchdog("idle workers", kIdleWorkersLimit);
     SetFastWorkerPriority(DropToIdle);
     SetFastEngineThreads(4);
     // A small render: while every core is busy at normal priority (a parallel test run, a
@@ -212,7 +216,7 @@ TEST_F(FastEngineTest, WorkersKeepToCoresOfTheirOwnOnlyWhenAskedAndEveryCoreHasO
 // priority; the renders after it (the size made ahead, a smaller and a larger one) give the
 // plain engine's bytes and counters from the side image made ahead or a new one.
 TEST_F(FastEngineTest, AWarmStartBringsTheWorkersUpBeforeTheFirstRender) {
-    Watchdog watchdog("warm start");
+    Watchdog watchdog("warm start", kIdleWorkersLimit);
     SetFastWorkerPriority(DropToIdle);
     SetFastEngineThreads(4);
     WarmUpFastEngine(96, 96);
@@ -244,7 +248,7 @@ TEST_F(FastEngineTest, AWarmStartAfterALargerRenderLeavesNoCountOfIt) {
 // Under an address-space limit nothing starts ahead: the probe's threads would take room the
 // program's own start may need at that moment. The first render sets up alone, as ever.
 TEST_F(FastEngineTest, NoWarmStartUnderAnAddressSpaceLimit) {
-    Watchdog watchdog("no warm start under a limit");
+    Watchdog watchdog("no warm start under a limit", kIdleWorkersLimit);
     rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
     rlimit limited = saved;
@@ -292,7 +296,7 @@ TEST_F(FastEngineTest, SmallImagesStartNoWorker) {
 // Started ahead of a render that would use them, the workers come up before it (each at the
 // hook's priority); for a size that renders on the calling thread alone, no thread starts.
 TEST_F(FastEngineTest, WorkersStartedAheadOnlyForRendersThatUseThem) {
-    Watchdog watchdog("workers started ahead");
+    Watchdog watchdog("workers started ahead", kIdleWorkersLimit);
     SetFastWorkerPriority(DropToIdle);
     SetFastEngineThreads(3);
     const int before = ThreadsOfThisProcess();
