@@ -115,10 +115,11 @@ void Move(Lanes& s, int to, int from) {
 }
 
 // Runs blocks on the first NV registers, kept in registers, until enough lanes have finished
-// (their point escaped, reached the limit or came back to exactly a saved orbit value) to be
-// worth refilling. A finished lane waits with its count frozen: an escaped lane's NaN stops its
-// counting, a lane at the limit ends the run at once, and a repeat is remembered.
-template <int NV, int kBlock> void RunBlocks(Lanes& s, Run& r, int lanes, int wanted) {
+// (their point escaped, reached the limit or, with kCycles, came back to exactly a saved orbit
+// value) to be worth refilling. A finished lane waits with its count frozen: an escaped lane's
+// NaN stops its counting, a lane at the limit ends the run at once, and a repeat is remembered.
+template <int NV, int kBlock, bool kCycles>
+void RunBlocks(Lanes& s, Run& r, int lanes, int wanted) {
     const D d;
     const V four = hn::Set(d, 4.0);
     const V nan = hn::Set(d, std::numeric_limits<double>::quiet_NaN());
@@ -165,19 +166,25 @@ template <int NV, int kBlock> void RunBlocks(Lanes& s, Run& r, int lanes, int wa
             // Back at exactly a saved value: the orbit repeats from there and never escapes.
             // A NaN never compares equal, so an escaped lane never counts as a cycle.
             // A retired lane (0 forever, its saved value a NaN) never escapes or repeats.
-            const M repeats = hn::And(hn::Eq(x[v], sx[v]), hn::Eq(y[v], sy[v]));
-            cycle[v] = hn::Or(cycle[v], repeats);
-            done[v] = hn::Or(done[v], hn::Or(hn::IsNaN(y[v]), repeats));
+            if constexpr (kCycles) {
+                const M repeats = hn::And(hn::Eq(x[v], sx[v]), hn::Eq(y[v], sy[v]));
+                cycle[v] = hn::Or(cycle[v], repeats);
+                done[v] = hn::Or(done[v], hn::Or(hn::IsNaN(y[v]), repeats));
+            } else {
+                done[v] = hn::Or(done[v], hn::IsNaN(y[v]));
+            }
             if (r.minLeft == 0) {
                 // Only now can a lane stand at its limit (a retired one counts on: not it).
                 const M atLimit = hn::RebindMask(d, hn::Gt(hn::BitCast(di, cnt[v]), belowLimit));
                 done[v] = hn::Or(done[v], hn::And(live[v], atLimit));
             }
-            const M save = hn::Eq(next[v], now);
-            sx[v] = hn::IfThenElse(save, x[v], sx[v]);
-            sy[v] = hn::IfThenElse(save, y[v], sy[v]);
-            span[v] = hn::IfThenElse(save, hn::Add(span[v], span[v]), span[v]);
-            next[v] = hn::IfThenElse(save, hn::Add(next[v], span[v]), next[v]);
+            if constexpr (kCycles) {
+                const M save = hn::Eq(next[v], now);
+                sx[v] = hn::IfThenElse(save, x[v], sx[v]);
+                sy[v] = hn::IfThenElse(save, y[v], sy[v]);
+                span[v] = hn::IfThenElse(save, hn::Add(span[v], span[v]), span[v]);
+                next[v] = hn::IfThenElse(save, hn::Add(next[v], span[v]), next[v]);
+            }
             finished += hn::CountTrue(d, done[v]);
         }
         // A lane at its limit must not step on: the run ends there.
@@ -224,19 +231,19 @@ void Settle(Lanes& s, Run& r, int slots) {
     }
 }
 
-template <int kBlock> void RunOn(Lanes& s, Run& r, int used, int lanes, int wanted) {
+template <int kBlock, bool kCycles> void RunOn(Lanes& s, Run& r, int used, int lanes, int wanted) {
     switch (used) {
     case 1:
-        RunBlocks<1, kBlock>(s, r, lanes, wanted);
+        RunBlocks<1, kBlock, kCycles>(s, r, lanes, wanted);
         break;
     case 2:
-        RunBlocks<2, kBlock>(s, r, lanes, wanted);
+        RunBlocks<2, kBlock, kCycles>(s, r, lanes, wanted);
         break;
     case 3:
-        RunBlocks<3, kBlock>(s, r, lanes, wanted);
+        RunBlocks<3, kBlock, kCycles>(s, r, lanes, wanted);
         break;
     default:
-        RunBlocks<4, kBlock>(s, r, lanes, wanted);
+        RunBlocks<4, kBlock, kCycles>(s, r, lanes, wanted);
         break;
     }
 }
@@ -269,10 +276,14 @@ void EscapeCountsT(const double* px, const double* py, int32_t n, int32_t limit,
         // With points left, refill once a few lanes wait; without, once the rest fits in
         // fewer registers.
         const int wanted = r.next < n ? kRefillAt : r.liveCount - (used - 1) * lanes;
+        // Under low limits the lanes skip the check for repeated orbit values: an orbit that
+        // never escapes costs at most the limit there, and the check's saves and compares at
+        // every block cost more than its early ends save (the views of limit 256 took 7% less
+        // time on one thread without it). Such a lane ends at the limit with the same count.
         if (limit > kLongBlocksAbove) {
-            RunOn<kLongBlock>(s, r, used, lanes, wanted);
+            RunOn<kLongBlock, true>(s, r, used, lanes, wanted);
         } else {
-            RunOn<kShortBlock>(s, r, used, lanes, wanted);
+            RunOn<kShortBlock, false>(s, r, used, lanes, wanted);
         }
         Settle(s, r, used * lanes);
         // Out of points: pack the remaining lanes into as few registers as they need.
