@@ -1,10 +1,11 @@
 // The kernel proper for one target.
 //
 // Every lane holds one point. Lanes run in blocks of up to 16 or 32 steps without looking at
-// their neighbours; once two lanes have finished (their point escaped, reached the limit or
-// came back to an earlier orbit value) they hand in their counts and take the next points, so
-// the lanes stay busy however much the counts of neighbouring points differ. Four registers are
-// interleaved to hide the latency of the multiply-subtract-add chain.
+// their neighbours; once two lanes have finished (their point escaped, reached the limit or,
+// under high limits, came back to an earlier orbit value) they hand in their counts and take
+// the next points, so the lanes stay busy however much the counts of neighbouring points
+// differ. Four registers are interleaved to hide the latency of the multiply-subtract-add
+// chain.
 //
 // Per-target code of escape_kernel.cpp, included there in each of Highway's passes (the
 // guard flips with every target): it stays in that file's translation unit, private to it.
