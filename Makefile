@@ -31,7 +31,7 @@ engine-alone: deps
 bench: deps
 	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
 	cmake --build build-bench -j $(JOBS) --target vortexa-bench vortexa-deep-bench vortexa-render vortexa-plain \
-		vortexa vortexa-title-wait
+		vortexa vortexa-title-wait vortexa-qt-floor
 	rm -f build-bench/bench-summary.txt
 	VORTEXA_BENCH_SUMMARY=build-bench/bench-summary.txt build-bench/bench/vortexa-bench
 	build-bench/bench/vortexa-deep-bench bench/deep/deep_views.txt

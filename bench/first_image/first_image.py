@@ -2,7 +2,9 @@
 
 An Xvfb of its own (a display number the server picks) with openbox, a fresh profile each run
 (so every start is a first start, placed as one), the real program started by
-vortexa-title-wait, which watches the server for the title. Used by bench/whole-process.
+vortexa-title-wait, which watches the server for the title. Used by bench/whole-process, which
+times vortexa-qt-floor (a bare Qt window given the same title) in turn with the program, so
+that Qt's own part of a first image on this machine stands beside it.
 """
 
 import os
@@ -24,12 +26,13 @@ def _wait(predicate, seconds):
     return False
 
 
-def first_image_ms(program, title_wait, runs):
-    """The median of `runs` starts after one warm-up, or (None, why) when it cannot run."""
+def first_image_ms(programs, title_wait, runs):
+    """Each program's median of `runs` starts after one warm-up, the programs started in turn
+    (a minute's drift then moves them alike), or (None, why) when one cannot run."""
     for tool in ("Xvfb", "openbox", "xprop"):
         if shutil.which(tool) is None:
             return None, "%s is not installed (scripts/install-deps installs it)" % tool
-    for path in (program, title_wait):
+    for path in list(programs) + [title_wait]:
         if not os.access(path, os.X_OK):
             return None, "no %s (build it first)" % path
     with tempfile.TemporaryDirectory(prefix="vortexa-first-image-") as work:
@@ -61,21 +64,23 @@ def first_image_ms(program, title_wait, runs):
 
             if not _wait(window_manager, 30):
                 return None, "openbox did not start"
-            times = []
+            times = [[] for _ in programs]
             for run in range(runs + 1):
-                config = os.path.join(work, "config%d" % run)
-                os.mkdir(config)
-                done = subprocess.run([title_wait, TITLE, "20000", program],
-                                      env=dict(env, XDG_CONFIG_HOME=config),
-                                      capture_output=True, text=True, check=False)
-                lines = done.stdout.split()
-                if done.returncode != 0 or not lines:
-                    last = done.stderr.strip().splitlines()[-1:]
-                    return None, "the program did not show \"%s\" (%s)" % (
-                        TITLE, last[0] if last else "status %d" % done.returncode)
-                if run > 0:  # the first start fills the page cache
-                    times.append(float(lines[-1]))
-            return statistics.median(times), None
+                for index, program in enumerate(programs):
+                    config = os.path.join(work, "config%d-%d" % (run, index))
+                    os.mkdir(config)
+                    done = subprocess.run([title_wait, TITLE, "20000", program],
+                                          env=dict(env, XDG_CONFIG_HOME=config),
+                                          capture_output=True, text=True, check=False)
+                    lines = done.stdout.split()
+                    if done.returncode != 0 or not lines:
+                        last = done.stderr.strip().splitlines()[-1:]
+                        return None, "%s did not show \"%s\" (%s)" % (
+                            os.path.basename(program), TITLE,
+                            last[0] if last else "status %d" % done.returncode)
+                    if run > 0:  # the first start fills the page cache
+                        times[index].append(float(lines[-1]))
+            return [statistics.median(t) for t in times], None
         finally:
             for process in (openbox, xvfb):
                 if process is not None:
