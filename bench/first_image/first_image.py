@@ -66,7 +66,10 @@ def first_image_ms(programs, title_wait, runs):
                 return None, "openbox did not start"
             times = [[] for _ in programs]
             for run in range(runs + 1):
-                for index, program in enumerate(programs):
+                # Each first in turn, so that neither always starts after the other.
+                order = range(len(programs)) if run % 2 == 0 else reversed(range(len(programs)))
+                for index in order:
+                    program = programs[index]
                     config = os.path.join(work, "config%d-%d" % (run, index))
                     os.mkdir(config)
                     done = subprocess.run([title_wait, TITLE, "20000", program],
