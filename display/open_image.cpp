@@ -34,7 +34,8 @@ std::string RecordErrorText(const std::string& source, const RecordError& error)
     case RecordProblem::NotAFile:
         return source + " is not a regular file (missing, a folder, a FIFO or a device)" + only;
     case RecordProblem::NotReadable:
-        return source + " is not a readable PNG image" + only;
+        return source + " is not a readable PNG image" +
+               (error.detail.empty() ? "" : " (" + error.detail + ")") + only;
     case RecordProblem::Damaged:
         return source + " is a damaged PNG image (" + error.detail + ")" + only;
     case RecordProblem::MissingKey:

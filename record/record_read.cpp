@@ -45,6 +45,10 @@ bool FromTexts(const PngTexts& png, ImageRecord* record, RecordError* error) {
         error->problem = RecordProblem::NotAFile;
         return false;
     case PngReadStatus::CannotOpen:
+        // Why the system refused it (permission denied, ...): the user can mend that.
+        error->problem = RecordProblem::NotReadable;
+        error->detail = png.detail;
+        return false;
     case PngReadStatus::NotPng:
         error->problem = RecordProblem::NotReadable;
         return false;

@@ -20,7 +20,7 @@ enum class RecordProblem {
 
 struct RecordError {
     RecordProblem problem = RecordProblem::None;
-    std::string detail;        // Damaged: what is wrong, in a few words
+    std::string detail;        // Damaged: what is wrong; NotReadable: why it could not be read
     const char* key = "";      // MissingKey, BadValue, NewerVersion
     std::string value;         // BadValue, NewerVersion: the first 40 characters of the value
     const char* expected = ""; // BadValue: the form wanted

@@ -5,6 +5,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -242,6 +245,8 @@ TEST(RenderFrom, FilesWithoutAGoodRecordAndConflictsExitWith2) {
     const QString badCrcPath = damaged("crc.png", badCrc);
     const QString cutPath = damaged("cut.png", fineBytes.left(fineBytes.indexOf("IDAT") - 20));
 
+    const QString fifo = dir.filePath("fifo.png");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     QFile notPng(dir.filePath("text.png"));
     ASSERT_TRUE(notPng.open(QIODevice::WriteOnly));
     notPng.write("not an image\n");
@@ -251,7 +256,9 @@ TEST(RenderFrom, FilesWithoutAGoodRecordAndConflictsExitWith2) {
         const char* says;
     } others[] = {
         {{"--from", dir.filePath("missing.png")}, "no such file"},
-        {{"--from", dir.path()}, "no such file"},
+        {{"--from", dir.path()}, "not a regular file (a folder, a FIFO or a device)"},
+        {{"--from", fifo}, "not a regular file"}, // a reader would wait for a writer for ever
+        {{"--from", "/dev/zero"}, "not a regular file"},
         {{"--from", notPng.fileName()}, "not a readable PNG"},
         {{"--from", badCrcPath}, "not a readable PNG image (a bad CRC in a tEXt chunk at byte "},
         {{"--from", cutPath}, "not a readable PNG image (a tEXt chunk cut short at byte "},
@@ -263,6 +270,11 @@ TEST(RenderFrom, FilesWithoutAGoodRecordAndConflictsExitWith2) {
     for (const auto& c : others) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
         expectRefusal(c.args, c.says);
+    }
+    // A file its reader may not read (write-only for everyone, root included) says why.
+    const char* writeOnly = "/proc/sys/vm/drop_caches";
+    if (access(writeOnly, F_OK) == 0 && access(writeOnly, R_OK) != 0) {
+        expectRefusal({"--from", writeOnly}, "not a readable PNG image (Permission denied)");
     }
 }
 

@@ -2,6 +2,11 @@
 
 #include "record/record_read.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
 bool ReadRenderRecord(const std::string& path, RenderRecord* record, std::string* error) {
     const std::string from = "--from '" + path + "': ";
     RecordError problem;
@@ -9,11 +14,19 @@ bool ReadRenderRecord(const std::string& path, RenderRecord* record, std::string
         return true;
     switch (problem.problem) {
     case RecordProblem::None:
-    case RecordProblem::NotAFile:
-        *error = from + "no such file; give a PNG written by vortexa-render --png";
+    case RecordProblem::NotAFile: {
+        // Whatever stands at the name: a folder or a pipe given by mistake is no missing file.
+        struct stat st {};
+        const bool missing = ::stat(path.c_str(), &st) != 0 && errno == ENOENT;
+        *error = from +
+                 (missing ? "no such file" : "not a regular file (a folder, a FIFO or a device)") +
+                 "; give a PNG written by vortexa-render --png";
         break;
+    }
     case RecordProblem::NotReadable:
-        *error = from + "not a readable PNG image; give a PNG written by vortexa-render --png";
+        *error = from + "not a readable PNG image" +
+                 (problem.detail.empty() ? "" : " (" + problem.detail + ")") +
+                 "; give a PNG written by vortexa-render --png";
         break;
     case RecordProblem::Damaged:
         *error = from + "not a readable PNG image (" + problem.detail +
