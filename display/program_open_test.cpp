@@ -29,6 +29,9 @@ namespace {
 
 class OpenTest : public FileActionTest {};
 
+// A file that exists and that no one may read, root included.
+constexpr const char* kWriteOnly = "/proc/sys/vm/drop_caches";
+
 void WriteRecordedPng(const QString& path, const DemoView& view, int32_t width, int32_t height,
                       bool haveSeed, int32_t seed) {
     ImageRecord record;
@@ -90,6 +93,8 @@ TEST_F(OpenTest, OpenAndDropRenderTheRecordAndHostileFilesChangeNothing) {
     ASSERT_EQ(truncate(QFile::encodeName(Path("huge.png")).constData(), 3ll << 30), 0);
     ASSERT_EQ(mkfifo(QFile::encodeName(Path("fifo.png")).constData(), 0600), 0);
     ASSERT_TRUE(QDir(dir.path()).mkdir("folder.png"));
+    // Write-only for everyone, root included: the box says why it could not be read.
+    const bool unreadable = access(kWriteOnly, F_OK) == 0 && access(kWriteOnly, R_OK) != 0;
 
     ProgramDriver driver;
     auto idle = std::make_shared<size_t>(0);
@@ -115,6 +120,8 @@ TEST_F(OpenTest, OpenAndDropRenderTheRecordAndHostileFilesChangeNothing) {
         for (const char* name :
              {"text.png", "other.png", "cut.png", "huge.png", "fifo.png", "folder.png", "none.png"})
             Drop(Path(name));
+        if (unreadable)
+            Drop(QString::fromLatin1(kWriteOnly));
     });
     driver.Pause(400);
     driver.Do("dropped", [&] {
@@ -139,10 +146,11 @@ TEST_F(OpenTest, OpenAndDropRenderTheRecordAndHostileFilesChangeNothing) {
     EXPECT_EQ(opened.height, 640);
     EXPECT_EQ(opened.colorSeed, 9);
     EXPECT_EQ(opened.historyPos, before.historyPos + 1);
-    ASSERT_EQ(boxes.size(), 7u);
-    const char* says[] = {"not a readable PNG", "holds no Vortexa-View", "damaged PNG",
-                          "damaged PNG",        "not a regular file",    "not a regular file",
-                          "not a regular file"};
+    ASSERT_EQ(boxes.size(), unreadable ? 8u : 7u);
+    const char* says[] = {"not a readable PNG", "holds no Vortexa-View",
+                          "damaged PNG",        "damaged PNG",
+                          "not a regular file", "not a regular file",
+                          "not a regular file", "not a readable PNG image (Permission denied)"};
     for (size_t k = 0; k < boxes.size(); k++) {
         EXPECT_NE(boxes[k].find(says[k]), std::string::npos) << boxes[k];
         EXPECT_NE(boxes[k].find("Nothing was changed"), std::string::npos) << boxes[k];
