@@ -2,7 +2,8 @@
 # The real program on a real X server with a window manager (Xvfb and openbox), where frames get
 # the window manager's decorations and a window without an inside is unmapped: stored places
 # that could not be shown or reached, the first preset's client, a size of 0 typed into the
-# panel, and the panel on a scaled screen. Each server runs on a display number of its own
+# panel, and the panel on a scaled screen; last, on a server without a window manager, the
+# first placement. Each server runs on a display number of its own
 # (Xvfb -displayfd), so parallel runs never meet. Skipped (77) when the tools are missing.
 set -uo pipefail
 exe=${1:?usage: x11_windows_test.sh path/to/vortexa}
@@ -59,7 +60,9 @@ frame() {
     [ -n "$1" ] || { echo "none none none none"; return 1; }
     read -r x y w h < <(xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$4}
         /Absolute upper-left Y/ {y=$4} /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}')
-    extents=$(xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+    # None without a window manager.
+    extents=$(xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.*= //; s/,//gp')
+    [ -n "$extents" ] || extents='0 0 0 0'
     read -r el er et eb <<<"$extents"
     echo $((x - el)) $((y - et)) $((x + w + er)) $((y + h + eb))
 }
@@ -165,6 +168,23 @@ wait_for more_lines '^SIZE: ' "$sizes" || fail "the preset did not resize"
 first=$(grep '^SIZE: ' "$work/out" | sed -n "$((sizes + 1))p")
 [ "$first" = "SIZE: 1024x1024" ] || fail "the first preset gave $first"
 close_program
+end_case
+x11_stop_all
+
+# An X server alone: nothing frames the windows, so no room is left for decorations.
+x11_start_server 800x600 bare
+
+begin_case "without a window manager the main window starts in the screen's corner"
+start_program ""
+read -r left top right bottom < <(frame "$main_window")
+[ "$left $top $right $bottom" = "0 0 640 640" ] ||
+    fail "main window $left,$top - $right,$bottom, wanted 0,0 - 640,640"
+read -r left top right bottom < <(frame "$panel_window")
+[ "$left" -ge 0 ] && [ "$top" -ge 0 ] && [ "$right" -le 800 ] && [ "$bottom" -le 600 ] ||
+    fail "panel $left,$top - $right,$bottom on an 800x600 screen"
+# No window manager to close it: the program ends as a terminated process does.
+kill "$program_pid" && wait "$program_pid" 2>/dev/null
+program_pid=''
 end_case
 x11_stop_all
 

@@ -4,7 +4,7 @@
 # -displayfd), so parallel runs never meet.
 #
 #   x11_need "what installs them" TOOL...   exit 77 (skipped) when a tool is missing
-#   x11_start_server WIDTHxHEIGHT           Xvfb and openbox; DISPLAY set
+#   x11_start_server WIDTHxHEIGHT [bare]    Xvfb and openbox (bare: no window manager); DISPLAY set
 #   x11_stop_all                            program_pid, openbox_pid, xvfb_pid ended (also at exit)
 #   fail, begin_case, end_case, failures    the cases' verdicts
 #   wait_for CMD...                         polls about a minute (wait_tries tenths of a second)
@@ -72,6 +72,7 @@ x11_start_server() {
         exit 1
     fi
     export DISPLAY=":$(head -n 1 "$work/display")"
+    [ "${2:-}" = bare ] && return 0
     local attempt
     for attempt in 1 2; do
         XDG_CONFIG_HOME="$work/openbox-config" openbox --sm-disable >"$work/openbox.log" 2>&1 &

@@ -2,6 +2,7 @@
 // outer bottom-left corner, a child's is relative to its parent) and the system values.
 #include "platform/pm/qt/dialog_style.h"
 #include "platform/pm/qt/widgets.h"
+#include "platform/pm/qt/window_manager.h"
 
 #include <optional>
 
@@ -23,9 +24,16 @@ namespace {
 std::unordered_map<HWND, QWidget*> widgets;
 // Decorations of the window manager as last measured on a shown frame with a title bar, one for
 // frames with a sizing border and one for fixed ones (a window manager may give the two different
-// borders); the guess before any measurement matches the emulated decorations.
+// borders); the guess before any measurement matches the emulated decorations, or is none where
+// no window manager runs (an X server alone), so that a frame is not placed off by them.
 Margins measured[2] = {{4, 24, 4, 4}, {4, 24, 4, 4}};
 Margins& MeasuredFor(ULONG fcf) {
+    static const bool guessed = [] {
+        if (!WindowManagerFrames())
+            measured[0] = measured[1] = Margins{};
+        return true;
+    }();
+    (void)guessed;
     return measured[(fcf & FCF_SIZEBORDER) ? 1 : 0];
 }
 QRect ScreenRect() {
