@@ -259,6 +259,7 @@ TEST(RenderFrom, FilesWithoutAGoodRecordAndConflictsExitWith2) {
         {{"--from", dir.path()}, "not a regular file (a folder, a FIFO or a device)"},
         {{"--from", fifo}, "not a regular file"}, // a reader would wait for a writer for ever
         {{"--from", "/dev/zero"}, "not a regular file"},
+        {{"--from", notPng.fileName() + "/inside.png"}, "Not a directory"},
         {{"--from", notPng.fileName()}, "not a readable PNG"},
         {{"--from", badCrcPath}, "not a readable PNG image (a bad CRC in a tEXt chunk at byte "},
         {{"--from", cutPath}, "not a readable PNG image (a tEXt chunk cut short at byte "},

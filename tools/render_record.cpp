@@ -17,10 +17,10 @@ bool ReadRenderRecord(const std::string& path, RenderRecord* record, std::string
     case RecordProblem::NotAFile: {
         // Whatever stands at the name: a folder or a pipe given by mistake is no missing file.
         struct stat st {};
-        const bool missing = ::stat(path.c_str(), &st) != 0 && errno == ENOENT;
-        *error = from +
-                 (missing ? "no such file" : "not a regular file (a folder, a FIFO or a device)") +
-                 "; give a PNG written by vortexa-render --png";
+        std::string why = "not a regular file (a folder, a FIFO or a device)";
+        if (::stat(path.c_str(), &st) != 0)
+            why = errno == ENOENT ? "no such file" : std::strerror(errno);
+        *error = from + why + "; give a PNG written by vortexa-render --png";
         break;
     }
     case RecordProblem::NotReadable:
