@@ -13,6 +13,9 @@
 
 #include <QLineEdit>
 #include <QString>
+#include <algorithm>
+#include <cctype>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -33,6 +36,27 @@ std::string HeldText(ULONG id) {
     static char text[4096];
     WinQueryDlgItemText(dialog, id, sizeof text, text);
     return text;
+}
+
+// "%d" as a C library of 32-bit longs reads a text: spaces, a sign, digits (the rest ignored);
+// a number beyond the range gives its nearest end.
+bool ThirtyTwoBitLong(const std::string& text, int* value) {
+    size_t at = 0;
+    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at])))
+        at++;
+    const bool negative = at < text.size() && text[at] == '-';
+    if (at < text.size() && (text[at] == '-' || text[at] == '+'))
+        at++;
+    if (at == text.size() || !std::isdigit(static_cast<unsigned char>(text[at])))
+        return false;
+    int64_t magnitude = 0;
+    for (; at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])); at++)
+        magnitude = std::min<int64_t>(magnitude * 10 + (text[at] - '0'), int64_t{1} << 40);
+    const int64_t signedValue = negative ? -magnitude : magnitude;
+    *value = signedValue > INT_MAX   ? INT_MAX
+             : signedValue < INT_MIN ? INT_MIN
+                                     : static_cast<int>(signedValue);
+    return true;
 }
 
 bool SameDouble(double a, double b) {
@@ -73,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     double expectedDouble = 0.0;
     const bool isDouble = std::sscanf(cut.c_str(), "%lf", &expectedDouble) == 1;
     int expectedInt = 0;
-    const bool isInt = std::sscanf(cut.c_str(), "%d", &expectedInt) == 1;
+    const bool isInt = ThirtyTwoBitLong(cut, &expectedInt);
 
     const double untouchedDouble = -12345.5;
     double d = untouchedDouble;

@@ -1,6 +1,9 @@
 #include "panel/panel_fields.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -27,10 +30,14 @@ BOOL QueryFieldDouble(HWND panel, ULONG id, double* value) {
 BOOL QueryFieldInt(HWND panel, ULONG id, int* value) {
     char text[PANEL_FIELD_CHARS + 1];
     QueryFieldText(panel, id, text);
-    int parsed;
-    if (std::sscanf(text, "%d", &parsed) != 1)
+    // The text "%d" takes (spaces, a sign, digits, anything after them ignored), read as a
+    // 32-bit long is: a number beyond the range gives its nearest end, never a wrapped value
+    // (99999999999 is 2147483647, not 1215752191).
+    char* end = nullptr;
+    const long long parsed = std::strtoll(text, &end, 10);
+    if (end == text)
         return FALSE;
-    *value = parsed;
+    *value = static_cast<int>(std::clamp<long long>(parsed, INT_MIN, INT_MAX));
     return TRUE;
 }
 

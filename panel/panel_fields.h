@@ -7,8 +7,9 @@
 // shown with 23 decimals comes back as its first 19 characters.
 #define PANEL_FIELD_CHARS 19
 
-// Parse the field's first PANEL_FIELD_CHARS characters with "%lf" / "%d". FALSE, and
-// *value untouched, when the text does not start with a number.
+// Parse the field's first PANEL_FIELD_CHARS characters with "%lf" / "%d" (a whole number
+// beyond 32 bits as its nearest end). FALSE, and *value untouched, when the text does not
+// start with a number.
 BOOL QueryFieldDouble(HWND panel, ULONG id, double* value);
 BOOL QueryFieldInt(HWND panel, ULONG id, int* value);
 
