@@ -1,6 +1,7 @@
 // The control panel's field read-back: whatever text a field holds (typed, or set through the
 // window layer), QueryFieldDouble / QueryFieldInt read only its first 19 characters, never
-// write outside their buffers, and leave the value untouched when the text is no number.
+// write outside their buffers, and leave the value untouched when the text is no number (no
+// finite one for a double).
 //
 // Input: byte 0 picks the field and how the text gets there; the rest is the text.
 #include "fuzz/fuzz_check.h"
@@ -95,7 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // What the 19 characters alone give.
     const std::string cut = HeldText(id).substr(0, PANEL_FIELD_CHARS);
     double expectedDouble = 0.0;
-    const bool isDouble = std::sscanf(cut.c_str(), "%lf", &expectedDouble) == 1;
+    const bool isDouble =
+        std::sscanf(cut.c_str(), "%lf", &expectedDouble) == 1 && std::isfinite(expectedDouble);
     int expectedInt = 0;
     const bool isInt = ThirtyTwoBitLong(cut, &expectedInt);
 

@@ -102,19 +102,23 @@ TEST_F(DeepPanelTest, TypedAndShallowViewsAreDoubles) {
     EXPECT_EQ(renderState.xRange, 1e-3);
 
     // Beside a deep view's fields left as shown, a typed value that gives no precision to
-    // work at: the typed doubles, rendered by the exact engines.
+    // work at: the typed doubles, rendered by the exact engines. A text that gives no finite
+    // number is as if nothing were typed there: the deep view stays.
     const struct {
         ULONG field;
         const char* text;
-    } unusable[] = {
-        {IDE_XSTART, "nan"}, {IDE_YSTART, "-inf"}, {IDE_XRANGE, "0"}, {IDE_XRANGE, "-1e-20"}};
+        bool staysDeep;
+    } unusable[] = {{IDE_XSTART, "nan", true},
+                    {IDE_YSTART, "-inf", true},
+                    {IDE_XRANGE, "0", false},
+                    {IDE_XRANGE, "-1e-20", false}};
     for (const auto& u : unusable) {
         SCOPED_TRACE(u.text);
         MakeDeepCurrent();
         RefreshPanel(panel);
         WinSetDlgItemText(panel, u.field, u.text);
         Click(IDB_CALC);
-        EXPECT_FALSE(HeldDeepView(&now, &doubles));
+        EXPECT_EQ(HeldDeepView(&now, &doubles), u.staysDeep);
     }
 
     ChangeView({.view = ViewParams{-0.7427231454648439, 0.1, 0.01}});

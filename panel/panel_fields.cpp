@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -21,7 +22,9 @@ BOOL QueryFieldDouble(HWND panel, ULONG id, double* value) {
     char text[PANEL_FIELD_CHARS + 1];
     QueryFieldText(panel, id, text);
     double parsed;
-    if (std::sscanf(text, "%lf", &parsed) != 1)
+    // "nan", "inf" and a number beyond the doubles (1e400) give no view: such a view would
+    // render one colour and be recorded, copied and saved as a view nothing reads back.
+    if (std::sscanf(text, "%lf", &parsed) != 1 || !std::isfinite(parsed))
         return FALSE;
     *value = parsed;
     return TRUE;

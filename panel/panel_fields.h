@@ -9,7 +9,7 @@
 
 // Parse the field's first PANEL_FIELD_CHARS characters with "%lf" / "%d" (a whole number
 // beyond 32 bits as its nearest end). FALSE, and *value untouched, when the text does not
-// start with a number.
+// start with a number, or with a finite one for "%lf".
 BOOL QueryFieldDouble(HWND panel, ULONG id, double* value);
 BOOL QueryFieldInt(HWND panel, ULONG id, int* value);
 
