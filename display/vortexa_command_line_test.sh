@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The real program's command line: --help and --version print and end with status 0 without any
-# display, an unknown option gets one line and status 2, and Qt's own options reach Qt.
+# display, an unknown option gets one line and status 2, and Qt's own options reach Qt; without
+# a window to open, one line says why.
 set -uo pipefail
 exe=${1:?usage: vortexa_command_line_test.sh path/to/vortexa}
 work=$(mktemp -d)
@@ -44,6 +45,26 @@ for bad in --bogus -x --help=1 -platform; do
     [ "$(wc -l <"$work/err")" -eq 1 ] || fail "$bad wrote $(wc -l <"$work/err") lines: $(cat "$work/err")"
     grep -qF -- "'$bad'" "$work/err" || fail "$bad: the line does not name it: $(cat "$work/err")"
     [ -s "$work/out" ] && fail "$bad wrote to standard output"
+done
+
+# No window can open: one line that says why (Qt's reason) and what was asked for, status 1.
+# A display number that no server has here, and a platform Qt does not have.
+absent=1987
+while [ -e "/tmp/.X11-unix/X$absent" ]; do absent=$((absent + 1)); done
+for case in "|DISPLAY=''" "-display :$absent|could not connect to display :$absent|-display ':$absent'" \
+    "-platform nonexistent|\"nonexistent\"|-platform 'nonexistent'"; do
+    IFS='|' read -r args says1 says2 <<<"$case"
+    # shellcheck disable=SC2086 # the options are words
+    (nodisplay timeout 20 "$exe" $args) >"$work/out" 2>"$work/err"
+    status=$?
+    [ "$status" -eq 1 ] || fail "no window ($args) ended with status $status"
+    [ "$(wc -l <"$work/err")" -eq 1 ] ||
+        fail "no window ($args) wrote $(wc -l <"$work/err") lines: $(cat "$work/err")"
+    grep -q '^vortexa: cannot open a window: ' "$work/err" || fail "no window ($args): $(cat "$work/err")"
+    for says in "$says1" "$says2"; do
+        [ -z "$says" ] || grep -qF -- "$says" "$work/err" ||
+            fail "no window ($args): the line does not say $says: $(cat "$work/err")"
+    done
 done
 
 # One file at most: a second is refused before any display is needed.

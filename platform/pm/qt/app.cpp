@@ -17,6 +17,8 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -101,21 +103,34 @@ void ServeWhileWaiting(ULONG maxWaitMs) {
 }
 
 // Qt ends the process with an abort and a page about plugins when it cannot reach the
-// display; the user gets one line that says what is wrong and what to do instead. Qt's other
-// start-up lines are held back until the display is known to work, then printed as usual.
+// display; the user gets one line that says what is wrong and what to do instead: Qt's own
+// first reason from its platform layer ("could not connect to display :1", a platform it does
+// not have), the display and platform asked for in the environment, and those given as Qt's
+// options, which win over it. Qt's other start-up lines are held back until the display is
+// known to work, then printed as usual.
 QByteArray* heldStartupLines = nullptr;
+QByteArray* platformReason = nullptr;
 
 void StartupMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     if (type == QtFatalMsg) {
-        const auto env = [](const char* name) { return qgetenv(name); };
+        const auto env = [](const char* name) { return qgetenv(name).toStdString(); };
+        std::string asked = "DISPLAY='" + env("DISPLAY") + "', WAYLAND_DISPLAY='" +
+                            env("WAYLAND_DISPLAY") + "', QT_QPA_PLATFORM='" +
+                            env("QT_QPA_PLATFORM") + "'";
+        for (const char* option : {"display", "platform"})
+            if (const auto value = qt::ToolkitOptionValue(option))
+                asked += std::string(", -") + option + " '" + *value + "'";
+        const std::string why = platformReason->isEmpty() ? "no display could be reached"
+                                                          : platformReason->toStdString();
         std::fprintf(stderr,
-                     "vortexa: cannot open a window: no display could be reached (DISPLAY='%s', "
-                     "WAYLAND_DISPLAY='%s', QT_QPA_PLATFORM='%s'); start Vortexa from a desktop "
+                     "vortexa: cannot open a window: %s (%s); start Vortexa from a desktop "
                      "session, or set DISPLAY to a running X server\n",
-                     env("DISPLAY").constData(), env("WAYLAND_DISPLAY").constData(),
-                     env("QT_QPA_PLATFORM").constData());
+                     why.c_str(), asked.c_str());
         std::_Exit(1);
     }
+    const char* category = context.category != nullptr ? context.category : "";
+    if (platformReason->isEmpty() && std::strncmp(category, "qt.qpa", 6) == 0)
+        *platformReason = text.trimmed().toLocal8Bit();
     heldStartupLines->append(qFormatLogMessage(type, context, text).toLocal8Bit() + '\n');
 }
 
@@ -130,11 +145,14 @@ void StartGui() {
         static int argc = 0;
         char** argv = qt::ToolkitArguments(&argc);
         QByteArray held;
+        QByteArray reason;
         heldStartupLines = &held;
+        platformReason = &reason;
         const QtMessageHandler previous = qInstallMessageHandler(StartupMessage);
         new QApplication(argc, argv); // kept for the whole process
         qInstallMessageHandler(previous);
         heldStartupLines = nullptr;
+        platformReason = nullptr;
         std::fputs(held.constData(), stderr);
         qt::StartAheadWithApplication();
     }

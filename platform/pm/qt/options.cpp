@@ -3,6 +3,7 @@
 #include "platform/pm/qt/widgets.h"
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,27 @@ char** ToolkitArguments(int* argc) {
     }
     *argc = int(kept->size());
     return pointers->data();
+}
+
+std::optional<std::string> ToolkitOptionValue(std::string_view name) {
+    std::lock_guard<std::mutex> lock(optionsMutex);
+    std::optional<std::string> value;
+    for (size_t i = 1; i < options.size(); ++i) {
+        std::string_view arg(options[i]);
+        if (arg.size() < 2 || arg[0] != '-')
+            continue;
+        arg.remove_prefix(arg[1] == '-' ? 2 : 1);
+        // Another option's value is never taken for an option name.
+        for (std::string_view withValue : kWithValue) {
+            if (arg == withValue && i + 1 < options.size()) {
+                if (arg == name)
+                    value = options[i + 1];
+                ++i;
+                break;
+            }
+        }
+    }
+    return value;
 }
 
 } // namespace pm::qt

@@ -6,6 +6,10 @@
 
 #include <QWidget>
 
+#include <optional>
+#include <string>
+#include <string_view>
+
 namespace pm::qt {
 
 struct Margins {
@@ -134,6 +138,9 @@ void PostMouse(ClientWidget* client, ULONG msg, QPointF qtPos, SHORT delta = 0);
 void ReleaseCaptureOf(HWND hwnd);
 // The program's name and the toolkit options for QApplication (options.cpp).
 char** ToolkitArguments(int* argc);
+// The value Qt takes for one of its options that take the next argument (the last one given:
+// "-display :1" or "--display :1"), or nothing when it was not given (options.cpp).
+std::optional<std::string> ToolkitOptionValue(std::string_view name);
 // Posts WM_CHAR for a Qt key event to hwnd (keys.cpp).
 void PostKey(HWND hwnd, const QKeyEvent* event, bool released);
 void InstallDiveTargetProvider();
