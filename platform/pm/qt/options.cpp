@@ -1,5 +1,6 @@
 // The toolkit's own command-line options: recognised for the program's parser, and kept for the
 // application that the first WinInitialize makes.
+#include "platform/pm/pm.h"
 #include "platform/pm/qt/widgets.h"
 
 #include <cstring>
@@ -59,22 +60,31 @@ char** ToolkitArguments(int* argc) {
 }
 
 std::optional<std::string> ToolkitOptionValue(std::string_view name) {
-    std::lock_guard<std::mutex> lock(optionsMutex);
+    // The options as given (Qt takes those it handles out of the arguments it was handed), read
+    // as the program's parser reads them: another option's value is never taken for a name.
+    std::vector<std::string> copy;
+    {
+        std::lock_guard<std::mutex> lock(optionsMutex);
+        copy = options;
+    }
+    std::vector<char*> given;
+    for (std::string& option : copy)
+        given.push_back(option.data());
+    const int argc = int(given.size());
+    char* const* argv = given.data();
     std::optional<std::string> value;
-    for (size_t i = 1; i < options.size(); ++i) {
-        std::string_view arg(options[i]);
-        if (arg.size() < 2 || arg[0] != '-')
+    for (int i = 1; i < argc;) {
+        const int length = PmToolkitOptionLength(argc, argv, i);
+        if (length <= 0) {
+            ++i;
             continue;
-        arg.remove_prefix(arg[1] == '-' ? 2 : 1);
-        // Another option's value is never taken for an option name.
-        for (std::string_view withValue : kWithValue) {
-            if (arg == withValue && i + 1 < options.size()) {
-                if (arg == name)
-                    value = options[i + 1];
-                ++i;
-                break;
-            }
         }
+        std::string_view arg(argv[i] + 1);
+        if (!arg.empty() && arg[0] == '-')
+            arg.remove_prefix(1);
+        if (length == 2 && arg == name)
+            value = argv[i + 1];
+        i += length;
     }
     return value;
 }

@@ -58,10 +58,7 @@ bool AskServer() {
 } // namespace
 
 bool WindowManagerFrames() {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return true;
-    static const bool frames = AskServer();
-    return frames;
+    return QGuiApplication::platformName() != QLatin1String("xcb") || AskServer();
 }
 
 } // namespace pm::qt
